@@ -1,0 +1,101 @@
+// kivo-tool: the content compilers, decompilers and inspectors in one executable.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/tool.h"
+
+namespace Kivo::tool {
+namespace {
+
+std::vector<const ToolCommand*>& Registry() {
+  static std::vector<const ToolCommand*> commands;
+  return commands;
+}
+
+void PrintHelp(FILE* out) {
+  fprintf(out, "usage: kivo-tool <command> [arguments]\n\ncommands:\n");
+  std::vector<const ToolCommand*> sorted = Registry();
+  std::sort(sorted.begin(), sorted.end(),
+            [](const ToolCommand* a, const ToolCommand* b) { return strcmp(a->name, b->name) < 0; });
+  for (const ToolCommand* c : sorted) fprintf(out, "  %-16s %s\n", c->name, c->summary);
+  fprintf(out, "\n'kivo-tool <command> --help' shows the arguments of one command.\n");
+}
+
+int RunVersion(const std::vector<std::string>& args) {
+  if (WantsHelp(args)) {
+    PrintUsage("version");
+    return 0;
+  }
+  printf("kivo-tool %s\n", KIVO_VERSION_STRING);
+  return 0;
+}
+
+ToolCommand gVersion{"version", "", "Print the tool's version.", &RunVersion};
+
+}  // namespace
+
+ToolCommand::ToolCommand(const char* n, const char* u, const char* s, ToolHandler h)
+    : name(n), usage(u), summary(s), handler(h) {
+  Registry().push_back(this);
+}
+
+bool WantsHelp(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(),
+                     [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
+void PrintUsage(const char* name) {
+  for (const ToolCommand* c : Registry()) {
+    if (strcmp(c->name, name) == 0) {
+      printf("usage: kivo-tool %s %s\n\n%s\n", c->name, c->usage, c->summary);
+      return;
+    }
+  }
+}
+
+}  // namespace Kivo::tool
+
+int main(int argc, char** argv) {
+  using namespace Kivo::tool;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    PrintHelp(stderr);
+    return 2;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    PrintHelp(stdout);
+    return 0;
+  }
+  if (args[0] == "--version") args[0] = "version";
+  // Longest registered multi-word prefix wins ("pak list" before "pak").
+  const ToolCommand* best = nullptr;
+  size_t bestWords = 0;
+  for (const ToolCommand* c : Registry()) {
+    std::vector<std::string> words;
+    std::string w;
+    for (const char* p = c->name;; ++p) {
+      if (*p == ' ' || *p == '\0') {
+        if (!w.empty()) words.push_back(w);
+        w.clear();
+        if (*p == '\0') break;
+      } else {
+        w += *p;
+      }
+    }
+    if (words.size() > args.size() || words.size() <= bestWords) continue;
+    if (std::equal(words.begin(), words.end(), args.begin())) {
+      best = c;
+      bestWords = words.size();
+    }
+  }
+  if (!best) {
+    fprintf(stderr, "kivo-tool: unknown command '%s'\n", args[0].c_str());
+    PrintHelp(stderr);
+    return 2;
+  }
+  std::vector<std::string> rest(args.begin() + static_cast<long>(bestWords), args.end());
+  return best->handler(rest);
+}
