@@ -110,6 +110,9 @@ class RegistryStore {
   };
   static std::string Fold(std::string_view s);
   bool SplitName(std::string_view name, std::string* key, std::string* value);
+  static bool ParseText(std::string_view text, std::map<std::string, Key>* keys,
+                        std::string* error);
+  std::string SerializeLocked() const;
   bool SaveLocked();
   bool FailLocked(std::string reason) const;
 

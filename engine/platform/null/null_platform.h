@@ -42,7 +42,8 @@ class NullPlatform : public Platform {
   void PushMouse(uint32_t message, int x, int y, uint64_t wparam = 0);
   size_t GetPendingCount() const { return mScript.size(); }
   // Answers for the next message boxes, in order; when none is queued a box
-  // answers IDOK (or IDYES for yes/no boxes).
+  // answers IDOK, IDYES for yes/no boxes and IDCANCEL for retry/cancel boxes
+  // (so that retry loops end).
   void QueueMessageBoxAnswer(int result) { mAnswers.push_back(result); }
   const std::vector<MessageBoxCall>& GetMessageBoxes() const { return mBoxes; }
   const std::vector<PresentedFrame>& GetPresents() const { return mPresents; }
@@ -125,6 +126,7 @@ class NullPlatform : public Platform {
   int mCreateCount = 0;
   ShowCommand mLastShow = ShowCommand::kHide;
   bool mKeys[256] = {};
+  bool mScriptAltDown = false;
 };
 
 }  // namespace Kivo
