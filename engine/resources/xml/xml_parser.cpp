@@ -1,0 +1,365 @@
+#include "engine/resources/xml/xml_parser.h"
+
+#include <cwchar>
+#include <cstdlib>
+
+#include "engine/resources/pak/pak_interface.h"
+
+namespace Kivo {
+
+namespace {
+
+// Wide attribute text to narrow: ASCII copied, anything else through the locale.
+std::string Narrow(const std::vector<int32_t>& wide) {
+  bool ascii = true;
+  for (int32_t c : wide) ascii = ascii && c < 0x80;
+  std::string out;
+  if (ascii) {
+    out.reserve(wide.size());
+    for (int32_t c : wide) out += static_cast<char>(c);
+    return out;
+  }
+  std::wstring w;
+  for (int32_t c : wide) w += static_cast<wchar_t>(c);
+  size_t n = wcstombs(nullptr, w.c_str(), 0);
+  if (n == static_cast<size_t>(-1)) return std::string();
+  out.resize(n);
+  wcstombs(out.data(), w.c_str(), n + 1);
+  return out;
+}
+
+bool IsSpace(int32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+std::string DecodeXmlEntities(const std::string& text) {
+  size_t amp = text.find('&');
+  if (amp == std::string::npos) return text;
+  std::string out(text, 0, amp);
+  size_t i = amp;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c != '&') {
+      out += c;
+      ++i;
+      continue;
+    }
+    size_t semi = text.find(';', i + 1);
+    if (semi == std::string::npos) {
+      out.append(text, i, std::string::npos);
+      break;
+    }
+    std::string_view name(text.data() + i + 1, semi - i - 1);
+    if (name == "lt") out += '<';
+    else if (name == "amp") out += '&';
+    else if (name == "gt") out += '>';
+    else if (name == "quot") out += '"';
+    else if (name == "apos") out += '\'';
+    else if (name == "nbsp") out += ' ';
+    else if (name == "cr") out += '\n';
+    else out += '&';
+    i = semi + 1;
+  }
+  return out;
+}
+
+XMLParser::XMLParser(PakInterfaceBase* pak) : mPak(pak) {}
+
+XMLParser::~XMLParser() = default;
+
+void XMLParser::Fail(const std::string& text) {
+  mHasFailed = true;
+  mErrorText = text;
+}
+
+void XMLParser::Reset(const std::string& name, bool utf8) {
+  mUtf8 = utf8;
+  mFileName = name;
+  mSection.clear();
+  mLineNum = 1;
+  mHasFailed = false;
+  mErrorText.clear();
+  mAtFirstChar = true;
+  mPutBack.clear();
+}
+
+bool XMLParser::OpenFile(const std::string& name) {
+  mData.clear();
+  mPos = 0;
+  mPutBack.clear();
+  PakFile* file = mPak ? mPak->PakOpen(name.c_str(), "r") : pak_open(name.c_str(), "r");
+  if (file == nullptr) {
+    mFileName = name;
+    mLineNum = 0;
+    Fail("Unable to open file " + name);
+    return false;
+  }
+  // The whole file is read once; carriage returns are dropped like the file
+  // layer's character reads do.
+  char chunk[65536];
+  for (;;) {
+    size_t n = mPak ? mPak->PakRead(chunk, 1, sizeof chunk, file) : pak_read(chunk, 1, sizeof chunk, file);
+    if (n == 0) break;
+    mData.append(chunk, n);
+  }
+  if (mPak) mPak->PakClose(file);
+  else pak_close(file);
+  OpenBuffer(name, std::move(mData));
+  return true;
+}
+
+void XMLParser::OpenBuffer(const std::string& name, std::string bytes) {
+  size_t cr = bytes.find('\r');
+  if (cr != std::string::npos) {
+    size_t out = cr;
+    for (size_t i = cr; i < bytes.size(); ++i) {
+      if (bytes[i] != '\r') bytes[out++] = bytes[i];
+    }
+    bytes.resize(out);
+  }
+  mData = std::move(bytes);
+  mPos = 0;
+  bool utf8 = mData.size() >= 3 && static_cast<uint8_t>(mData[0]) == 0xEF &&
+              static_cast<uint8_t>(mData[1]) == 0xBB && static_cast<uint8_t>(mData[2]) == 0xBF;
+  Reset(name, utf8);
+}
+
+int32_t XMLParser::ReadUtf8() {
+  uint8_t lead = static_cast<uint8_t>(mData[mPos++]);
+  if (lead < 0x80) return lead;
+  int extra;
+  int32_t value;
+  int32_t minimum;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1, value = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2, value = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3, value = lead & 0x07, minimum = 0x10000;
+  } else if ((lead & 0xFC) == 0xF8) {
+    extra = 4, value = lead & 0x03, minimum = 0x200000;
+  } else if ((lead & 0xFE) == 0xFC) {
+    extra = 5, value = lead & 0x01, minimum = 0x4000000;
+  } else {
+    return kIllegal;  // a continuation byte or 0xFE/0xFF as a lead
+  }
+  for (int i = 0; i < extra; ++i) {
+    if (mPos >= mData.size()) return kIllegal;
+    uint8_t b = static_cast<uint8_t>(mData[mPos]);
+    if ((b & 0xC0) != 0x80) return kIllegal;
+    ++mPos;
+    value = (value << 6) | (b & 0x3F);
+  }
+  if (value < minimum || (value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE || value == 0xFFFF) {
+    return kIllegal;
+  }
+  return value;
+}
+
+int32_t XMLParser::ReadChar() {
+  if (!mPutBack.empty()) {
+    int32_t c = mPutBack.back();
+    mPutBack.pop_back();
+    return c;
+  }
+  for (;;) {
+    if (mPos >= mData.size()) return kEof;
+    if (!mUtf8) {
+      mAtFirstChar = false;
+      return static_cast<uint8_t>(mData[mPos++]);
+    }
+    int32_t c = ReadUtf8();
+    bool first = mAtFirstChar;
+    mAtFirstChar = false;
+    if (c == 0xFEFF && first) continue;
+    return c;
+  }
+}
+
+void XMLParser::PutBack(const std::string& text) {
+  for (size_t i = text.size(); i-- > 0;) mPutBack.push_back(static_cast<uint8_t>(text[i]));
+}
+
+bool XMLParser::ReadNextNode(XmlNode* node) {
+  if (mHasFailed) return false;
+  for (;;) {
+    node->type = NODE_NONE;
+    node->section = mSection;
+    node->value.clear();
+    node->instruction.clear();
+    node->attributes.clear();
+    node->attributeOrder.clear();
+
+    std::vector<int32_t> attrName, attrValue;
+    bool inQuote = false, quoted = false, spacePending = false;
+    bool inAttributes = false, inAttributeValue = false;
+    bool instructionText = false;  // instruction: past the target name
+    bool slashBefore = false;      // the previous character was an unquoted "/"
+
+    auto addAttribute = [&]() {
+      if (attrName.empty()) return;
+      std::string name = DecodeXmlEntities(Narrow(attrName));
+      std::string value = DecodeXmlEntities(Narrow(attrValue));
+      auto [it, added] = node->attributes.insert_or_assign(name, value);
+      if (added) node->attributeOrder.push_back(name);
+      attrName.clear();
+      attrValue.clear();
+      quoted = false;
+      inAttributeValue = false;
+    };
+    auto currentEmpty = [&]() {
+      if (node->type == NODE_START && inAttributes) return inAttributeValue ? attrValue.empty() : attrName.empty();
+      return node->value.empty();
+    };
+
+    bool finished = false;
+    while (!finished) {
+      int32_t c = ReadChar();
+      if (c == kEof) {
+        if (node->type != NODE_NONE) Fail("Unexpected End of File");
+        return false;
+      }
+      if (c == kIllegal) {
+        Fail("Illegal Character");
+        return false;
+      }
+      if (c == '\n') ++mLineNum;
+
+      if (node->type == NODE_COMMENT) {
+        node->value += static_cast<char>(c);
+        size_t n = node->value.size();
+        if (c == '>' && n >= 3 && node->value[n - 2] == '-' && node->value[n - 3] == '-') {
+          node->value.resize(n - 3);
+          finished = true;
+        }
+        continue;
+      }
+      if (node->type == NODE_INSTRUCTION) {
+        if (!instructionText && IsSpace(c)) instructionText = true;
+        std::string& target = instructionText ? node->instruction : node->value;
+        target += static_cast<char>(c);
+        size_t n = target.size();
+        if (c == '>' && n >= 2 && target[n - 2] == '?') {
+          target.resize(n - 2);
+          finished = true;
+        }
+        continue;
+      }
+
+      bool wasSlash = slashBefore;
+      slashBefore = false;
+      if (c == '"') {
+        inQuote = !inQuote;
+        if (!inQuote) quoted = true;
+        if (node->type == NODE_START || node->type == NODE_END) continue;
+        // In text (or before any tag) the quote is an ordinary character.
+      } else if (!inQuote) {
+        if (c == '<') {
+          if (node->type == NODE_TEXT) {
+            mPutBack.push_back('<');
+            finished = true;
+          } else if (node->type != NODE_NONE) {
+            Fail("Unexpected '<'");
+            return false;
+          } else {
+            node->type = NODE_START;
+          }
+          continue;
+        }
+        if (c == '>') {
+          if (node->type == NODE_START) {
+            bool selfClosing = false;
+            if (wasSlash) {
+              // Strip the "/" from whatever it was appended to.
+              selfClosing = true;
+              if (!inAttributes) {
+                node->value.pop_back();
+              } else if (inAttributeValue && !attrValue.empty()) {
+                attrValue.pop_back();
+              } else if (!attrName.empty()) {
+                attrName.pop_back();
+              }
+            }
+            addAttribute();
+            if (selfClosing) PutBack("</" + node->value + ">");
+            mSection = mSection.empty() ? node->value : mSection + "/" + node->value;
+            finished = true;
+          } else if (node->type == NODE_END) {
+            if (mSection.empty()) {
+              Fail("Unexpected End");
+              return false;
+            }
+            size_t slash = mSection.rfind('/');
+            std::string last = slash == std::string::npos ? mSection : mSection.substr(slash + 1);
+            if (node->value != last) {
+              Fail("End '" + node->value + "' Doesn't Match Start '" + last + "'");
+              return false;
+            }
+            mSection.resize(slash == std::string::npos ? 0 : slash);
+            finished = true;
+          } else {
+            Fail("Unexpected '>'");
+            return false;
+          }
+          continue;
+        }
+        if (c == '/' && node->type == NODE_START && node->value.empty()) {
+          node->type = NODE_END;
+          continue;
+        }
+        if (c == '?' && node->type == NODE_START && node->value.empty()) {
+          node->type = NODE_INSTRUCTION;
+          continue;
+        }
+        if (IsSpace(c)) {
+          if (!currentEmpty()) spacePending = true;
+          if (node->type == NODE_START && node->value == "!--" && !inAttributes) {
+            node->type = NODE_COMMENT;
+            node->value.clear();
+          }
+          continue;
+        }
+        if (c <= 32) {
+          Fail("Illegal Character");
+          return false;
+        }
+        if (c == '/' && node->type == NODE_START) slashBefore = true;
+      }
+
+      // An ordinary character.
+      if (node->type == NODE_NONE) node->type = NODE_TEXT;
+      if (node->type == NODE_START) {
+        if (spacePending) {
+          spacePending = false;
+          if (!inAttributes) {
+            inAttributes = true;
+          } else if (!attrValue.empty() || quoted || (!inAttributeValue && c != '=')) {
+            addAttribute();
+          }
+        }
+        if (!inAttributes) {
+          node->value += static_cast<char>(c);
+        } else if (c == '=' && !inQuote && !inAttributeValue) {
+          inAttributeValue = true;
+        } else if (inAttributeValue) {
+          attrValue.push_back(c);
+        } else {
+          attrName.push_back(c);
+        }
+      } else {
+        if (spacePending) {
+          node->value += ' ';
+          spacePending = false;
+        }
+        node->value += static_cast<char>(c);
+      }
+    }
+
+    addAttribute();
+    node->value = DecodeXmlEntities(node->value);
+    if (node->type == NODE_COMMENT && !mAllowComments) continue;
+    return true;
+  }
+}
+
+}  // namespace Kivo
