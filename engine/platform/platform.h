@@ -144,7 +144,9 @@ class Platform {
 
   // [SECTION] Desktop services
   // A modal box; flags are MB_* (buttons | icon). Returns IDOK, IDCANCEL,
-  // IDRETRY, IDYES or IDNO; IDCANCEL (or IDNO for yes/no) when it cannot be shown.
+  // IDRETRY, IDYES or IDNO. When no box can be shown (headless) the text goes
+  // to standard error and the answer is IDOK for OK boxes, IDNO for yes/no
+  // boxes and IDCANCEL otherwise.
   virtual int ShowMessageBox(const std::string& text, const std::string& caption,
                              uint32_t flags) = 0;
   virtual bool SetClipboardText(const std::string& text) = 0;

@@ -1,0 +1,591 @@
+// Index: [SECTION] Start-up, Window, Present, Messages, Cursors, Desktop services
+#include "engine/platform/sdl/sdl_platform.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/platform/hand_cursors.h"
+#include "engine/platform/sdl/sdl_key_map.h"
+#include "engine/platform/url_launcher.h"
+
+namespace Kivo {
+
+namespace {
+
+std::string SdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+
+SDL_Cursor* CursorFromArgb(const uint32_t* argb, int width, int height, int hotX, int hotY) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32,
+                                                        SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) return nullptr;
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch,
+                argb + static_cast<size_t>(y) * width, sizeof(uint32_t) * width);
+  }
+  SDL_Cursor* cursor = SDL_CreateColorCursor(surface, hotX, hotY);
+  SDL_FreeSurface(surface);
+  return cursor;
+}
+
+}  // namespace
+
+// [SECTION] Start-up
+
+SdlPlatform::SdlPlatform(const std::string& codePage) : mCodePage(codePage) {}
+
+SdlPlatform::~SdlPlatform() {
+  DestroyMainWindow();
+  ReleaseCursors();
+  if (mInitialized) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool SdlPlatform::Initialize() {
+  if (mInitialized) return true;
+  // Double clicks must reach the game as double-click messages even when the
+  // window is clicked into focus.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    return Fail(SdlError("cannot start video"));
+  }
+  mInitialized = true;
+  return true;
+}
+
+// [SECTION] Window
+
+bool SdlPlatform::CreateMainWindow(const WindowDesc& desc) {
+  if (!mInitialized) return Fail("video is not initialised");
+  if (desc.mWidth <= 0 || desc.mHeight <= 0) return Fail("window size must be positive");
+  DestroyMainWindow();
+  Uint32 flags = 0;  // no high-DPI: window px == client px
+  if (desc.mOpenGL) flags |= SDL_WINDOW_OPENGL;
+  if (desc.mFullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (desc.mResizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (!desc.mVisible) flags |= SDL_WINDOW_HIDDEN;
+  int x = desc.mX == kWindowCentered ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : desc.mX;
+  int y = desc.mY == kWindowCentered ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : desc.mY;
+  std::string title = mCodePage.ToUtf8(desc.mTitle);
+  mWindow = SDL_CreateWindow(title.c_str(), x, y, desc.mWidth, desc.mHeight, flags);
+  if (mWindow == nullptr) return Fail(SdlError("cannot create the window"));
+  mWindowId = SDL_GetWindowID(mWindow);
+  mDesc = desc;
+  mMinimized = false;
+  mActive = (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  std::memset(mKeys, 0, sizeof(mKeys));
+  if (!desc.mOpenGL) {
+    mRenderer = SDL_CreateRenderer(mWindow, -1, 0);
+    if (mRenderer == nullptr) mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_SOFTWARE);
+    if (mRenderer == nullptr) {
+      std::string err = SdlError("cannot create a renderer");
+      DestroyMainWindow();
+      return Fail(err);
+    }
+  }
+  SDL_StartTextInput();
+  return true;
+}
+
+void SdlPlatform::DestroyMainWindow() {
+  if (mTexture != nullptr) SDL_DestroyTexture(mTexture);
+  if (mRenderer != nullptr) SDL_DestroyRenderer(mRenderer);
+  if (mWindow != nullptr) SDL_DestroyWindow(mWindow);
+  mTexture = nullptr;
+  mRenderer = nullptr;
+  mWindow = nullptr;
+  mWindowId = 0;
+  mTextureW = mTextureH = 0;
+  mActive = false;
+  mCursorInside = false;
+  // Messages of the old window are meaningless for the next one.
+  mPending.clear();
+}
+
+void SdlPlatform::ShowMainWindow(ShowCommand command) {
+  if (mWindow == nullptr) return;
+  switch (command) {
+    case ShowCommand::kHide:
+      SDL_HideWindow(mWindow);
+      break;
+    case ShowCommand::kShow:
+      SDL_ShowWindow(mWindow);
+      SDL_RaiseWindow(mWindow);
+      break;
+    case ShowCommand::kShowNoActivate:
+      SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
+      SDL_ShowWindow(mWindow);
+      SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
+      break;
+    case ShowCommand::kRaise:
+      SDL_RaiseWindow(mWindow);
+      break;
+    case ShowCommand::kRestore:
+      SDL_ShowWindow(mWindow);
+      SDL_RestoreWindow(mWindow);
+      SDL_RaiseWindow(mWindow);
+      break;
+    case ShowCommand::kMinimize:
+      SDL_MinimizeWindow(mWindow);
+      break;
+    case ShowCommand::kMaximize:
+      SDL_MaximizeWindow(mWindow);
+      break;
+  }
+}
+
+bool SdlPlatform::SetFullscreen(bool fullscreen) {
+  if (mWindow == nullptr) return Fail("no main window");
+  if (SDL_SetWindowFullscreen(mWindow, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    return Fail(SdlError("cannot change the screen mode"));
+  }
+  if (!fullscreen) SDL_SetWindowSize(mWindow, mDesc.mWidth, mDesc.mHeight);
+  mDesc.mFullscreen = fullscreen;
+  return true;
+}
+
+void SdlPlatform::SetTitle(const std::string& title) {
+  mDesc.mTitle = title;
+  if (mWindow != nullptr) SDL_SetWindowTitle(mWindow, mCodePage.ToUtf8(title).c_str());
+}
+
+Point SdlPlatform::GetLogicalSize() const {
+  return mWindow != nullptr ? Point(mDesc.mWidth, mDesc.mHeight) : Point();
+}
+
+Point SdlPlatform::GetClientSize() const {
+  if (mWindow == nullptr) return Point();
+  int w = 0, h = 0;
+  SDL_GetWindowSize(mWindow, &w, &h);
+  return Point(w, h);
+}
+
+Point SdlPlatform::GetWindowPosition() const {
+  if (mWindow == nullptr) return Point();
+  int x = 0, y = 0, top = 0, left = 0;
+  SDL_GetWindowPosition(mWindow, &x, &y);
+  if (SDL_GetWindowBordersSize(mWindow, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+  return Point(x - left, y - top);
+}
+
+Rect SdlPlatform::GetDesktopWorkArea() const {
+  int display = mWindow != nullptr ? SDL_GetWindowDisplayIndex(mWindow) : 0;
+  SDL_Rect r;
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &r) != 0) return Rect();
+  return Rect(r.x, r.y, r.w, r.h);
+}
+
+int SdlPlatform::GetRefreshRate() const {
+  int display = mWindow != nullptr ? SDL_GetWindowDisplayIndex(mWindow) : 0;
+  SDL_DisplayMode mode;
+  if (display < 0 || SDL_GetDesktopDisplayMode(display, &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
+bool SdlPlatform::IsMinimized() const {
+  return mWindow != nullptr && (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+bool SdlPlatform::IsActive() const { return mWindow != nullptr && mActive; }
+
+Rect SdlPlatform::GetPresentationRect() const {
+  Point client = GetClientSize();
+  return ComputePresentationRect(mDesc.mWidth, mDesc.mHeight, client.mX, client.mY);
+}
+
+// [SECTION] Present
+
+bool SdlPlatform::PresentArgb(const uint32_t* pixels, int width, int height, int pitch) {
+  if (mWindow == nullptr) return Fail("no main window");
+  if (mRenderer == nullptr) return Fail("this window belongs to the GL display");
+  if (pixels == nullptr || width <= 0 || height <= 0 || pitch < width) {
+    return Fail("present needs pixels, a positive size and pitch >= width");
+  }
+  if (mTexture == nullptr || mTextureW != width || mTextureH != height) {
+    if (mTexture != nullptr) SDL_DestroyTexture(mTexture);
+    mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888,
+                                 SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (mTexture == nullptr) return Fail(SdlError("cannot create the frame texture"));
+    mTextureW = width;
+    mTextureH = height;
+  }
+  if (SDL_UpdateTexture(mTexture, nullptr, pixels, pitch * 4) != 0) {
+    return Fail(SdlError("cannot upload the frame"));
+  }
+  Point client = GetClientSize();
+  Rect pr = ComputePresentationRect(width, height, client.mX, client.mY);
+  SDL_Rect dst{pr.mX, pr.mY, pr.mWidth, pr.mHeight};
+  SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
+  if (SDL_RenderClear(mRenderer) != 0 || SDL_RenderCopy(mRenderer, mTexture, nullptr, &dst) != 0) {
+    return Fail(SdlError("cannot draw the frame"));
+  }
+  SDL_RenderPresent(mRenderer);
+  return true;
+}
+
+// [SECTION] Messages
+
+void SdlPlatform::Queue(uint32_t message, uint64_t wparam, int64_t lparam) {
+  mPending.push_back(PlatformMessage{kMainWindowId, message, wparam, lparam});
+}
+
+uint64_t SdlPlatform::MouseKeyFlags() const {
+  Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+  SDL_Keymod mod = SDL_GetModState();
+  uint64_t flags = 0;
+  if (buttons & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
+  if (buttons & SDL_BUTTON_RMASK) flags |= MK_RBUTTON;
+  if (buttons & SDL_BUTTON_MMASK) flags |= MK_MBUTTON;
+  if (mod & KMOD_SHIFT) flags |= MK_SHIFT;
+  if (mod & KMOD_CTRL) flags |= MK_CONTROL;
+  return flags;
+}
+
+bool SdlPlatform::PollMessage(PlatformMessage* out) {
+  if (mInitialized) {
+    SDL_Event event;
+    while (mPending.empty() && SDL_PollEvent(&event)) Translate(event);
+  }
+  if (!mPending.empty()) {
+    *out = mPending.front();
+    mPending.pop_front();
+    return true;
+  }
+  if (mWindow == nullptr) return false;
+  uint32_t now = mClock.GetTickCount();
+  for (auto& [id, timer] : mTimers) {
+    if (static_cast<int32_t>(now - timer.mNextMs) >= 0) {
+      timer.mNextMs = now + timer.mPeriodMs;
+      *out = PlatformMessage{kMainWindowId, WM_TIMER, id, 0};
+      return true;
+    }
+  }
+  return false;
+}
+
+void SdlPlatform::SetTimer(uint32_t id, uint32_t periodMs) {
+  if (periodMs == 0) periodMs = 1;
+  mTimers[id] = Timer{periodMs, mClock.GetTickCount() + periodMs};
+}
+
+bool SdlPlatform::IsKeyDown(uint32_t virtualKey) const {
+  return virtualKey < 256 && mKeys[virtualKey];
+}
+
+void SdlPlatform::Translate(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      // Also sent after the last window closed; one WM_CLOSE is enough.
+      if (mWindow != nullptr && (mPending.empty() || mPending.back().mMessage != WM_CLOSE)) {
+        Queue(WM_CLOSE, 0, 0);
+      }
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.windowID == mWindowId) TranslateWindowEvent(event);
+      break;
+    case SDL_DISPLAYEVENT:
+      Queue(WM_DISPLAYCHANGE, 32, 0);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (event.key.windowID == mWindowId || event.key.windowID == 0) {
+        TranslateKey(event, event.type == SDL_KEYDOWN);
+      }
+      break;
+    case SDL_TEXTINPUT:
+      for (char c : mCodePage.FromUtf8(event.text.text)) {
+        Queue(WM_CHAR, static_cast<uint8_t>(c), 1);
+      }
+      break;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+      TranslateMouse(event);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlPlatform::TranslateWindowEvent(const SDL_Event& event) {
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      Queue(WM_CLOSE, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      if (!mActive) {
+        mActive = true;
+        Queue(WM_ACTIVATEAPP, 1, 0);
+        Queue(WM_SETFOCUS, 0, 0);
+      }
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      if (mActive) {
+        mActive = false;
+        // Keys released while we had no focus never report; forget them all.
+        std::memset(mKeys, 0, sizeof(mKeys));
+        Queue(WM_KILLFOCUS, 0, 0);
+        Queue(WM_ACTIVATEAPP, 0, 0);
+      }
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      mMinimized = true;
+      Queue(WM_SIZE, SIZE_MINIMIZED, 0);
+      break;
+    case SDL_WINDOWEVENT_MAXIMIZED: {
+      Point c = GetClientSize();
+      Queue(WM_SIZE, SIZE_MAXIMIZED, MakeLParam(c.mX, c.mY));
+      break;
+    }
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      if (event.window.event == SDL_WINDOWEVENT_RESTORED) mMinimized = false;
+      if (mMinimized) break;
+      Point c = GetClientSize();
+      Queue(WM_SIZE, SIZE_RESTORED, MakeLParam(c.mX, c.mY));
+      break;
+    }
+    case SDL_WINDOWEVENT_MOVED:
+      Queue(WM_MOVE, 0, MakeLParam(event.window.data1, event.window.data2));
+      break;
+    case SDL_WINDOWEVENT_ENTER:
+      mCursorInside = true;
+      break;
+    case SDL_WINDOWEVENT_LEAVE:
+      mCursorInside = false;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      Queue(WM_PAINT, 0, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlPlatform::TranslateKey(const SDL_Event& event, bool down) {
+  uint32_t vk = VirtualKeyFromSdl(event.key.keysym.sym, event.key.keysym.scancode);
+  if (vk == 0) return;
+  Uint16 mod = event.key.keysym.mod;
+  bool alt = (mod & KMOD_ALT) != 0;
+  bool ctrl = (mod & KMOD_CTRL) != 0;
+  bool wasDown = mKeys[vk];
+  mKeys[vk] = down;
+  if (vk == VK_MENU) alt = down || (mod & KMOD_ALT) != 0;
+  // Keys pressed with Alt held (and F10) are system keys; the Alt+Enter and
+  // Alt+F4 rules above depend on it.
+  bool system = alt || vk == VK_F10 || vk == VK_MENU;
+  uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
+                          : (system ? WM_SYSKEYUP : WM_KEYUP);
+  Queue(message, vk, MakeKeyLParam(event.key.keysym.scancode, alt, down ? wasDown : true, !down));
+  if (!down || alt) return;
+  // Characters that text input never reports, as the classic key translation
+  // produces them: Backspace, Tab, Enter, Escape, and Ctrl+letter controls.
+  if (vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE) {
+    if (!ctrl || vk == VK_RETURN) Queue(WM_CHAR, vk, 1);
+  } else if (ctrl && vk >= 'A' && vk <= 'Z') {
+    Queue(WM_CHAR, vk - 'A' + 1, 1);
+  }
+}
+
+void SdlPlatform::TranslateMouse(const SDL_Event& event) {
+  if (event.type == SDL_MOUSEWHEEL) {
+    if (event.wheel.windowID != mWindowId) return;
+    int notches = event.wheel.y;
+    if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+    if (notches == 0) return;
+    int delta = notches * WHEEL_DELTA;
+    uint64_t wparam = (static_cast<uint64_t>(static_cast<uint16_t>(delta)) << 16) |
+                      (MouseKeyFlags() & 0xFFFF);
+    Queue(WM_MOUSEWHEEL, wparam, MakeLParam(mCursorX.load(), mCursorY.load()));
+    return;
+  }
+  if (event.type == SDL_MOUSEMOTION) {
+    if (event.motion.windowID != mWindowId) return;
+    mCursorX = event.motion.x;
+    mCursorY = event.motion.y;
+    Queue(WM_MOUSEMOVE, MouseKeyFlags(), MakeLParam(event.motion.x, event.motion.y));
+    return;
+  }
+  if (event.button.windowID != mWindowId) return;
+  mCursorX = event.button.x;
+  mCursorY = event.button.y;
+  bool down = event.type == SDL_MOUSEBUTTONDOWN;
+  // Even click counts are double clicks; the third click is a plain press.
+  bool dbl = down && event.button.clicks >= 2 && event.button.clicks % 2 == 0;
+  uint32_t message = 0;
+  switch (event.button.button) {
+    case SDL_BUTTON_LEFT:
+      message = down ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
+      break;
+    case SDL_BUTTON_RIGHT:
+      message = down ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN) : WM_RBUTTONUP;
+      break;
+    case SDL_BUTTON_MIDDLE:
+      message = down ? (dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP;
+      break;
+    default:
+      return;
+  }
+  Queue(message, MouseKeyFlags(), MakeLParam(event.button.x, event.button.y));
+}
+
+// [SECTION] Cursors
+
+void SdlPlatform::SetCapture(bool capture) {
+  if (capture == mCaptured) return;
+  // Capture needs a window system that supports it; without it, input simply
+  // stops at the window edge, which the widget tree tolerates.
+  SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+  mCaptured = capture;
+}
+
+Point SdlPlatform::GetCursorPosition() const { return Point(mCursorX.load(), mCursorY.load()); }
+
+bool SdlPlatform::IsCursorInWindow() const {
+  if (!mCursorInside.load()) return false;
+  Point c = GetCursorPosition();
+  Point client = GetClientSize();
+  return c.mX >= 0 && c.mY >= 0 && c.mX < client.mX && c.mY < client.mY;
+}
+
+SDL_Cursor* SdlPlatform::CursorFor(int number) {
+  auto it = mCursors.find(number);
+  if (it != mCursors.end()) return it->second;
+  SDL_Cursor* cursor = nullptr;
+  if (number == 1 || number == 2) {
+    CursorImage image = number == 1 ? MakePointingHandCursor() : MakeGrabbingHandCursor();
+    cursor = CursorFromArgb(image.mPixels.data(), image.mWidth, image.mHeight, image.mHotX,
+                            image.mHotY);
+  } else {
+    SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+    switch (number) {
+      case 3: id = SDL_SYSTEM_CURSOR_IBEAM; break;
+      case 4: id = SDL_SYSTEM_CURSOR_NO; break;
+      case 5: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
+      case 6: id = SDL_SYSTEM_CURSOR_SIZENESW; break;
+      case 7: id = SDL_SYSTEM_CURSOR_SIZENS; break;
+      case 8: id = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+      case 9: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
+      case 10: id = SDL_SYSTEM_CURSOR_WAIT; break;
+      default: id = SDL_SYSTEM_CURSOR_ARROW; break;
+    }
+    cursor = SDL_CreateSystemCursor(id);
+  }
+  if (cursor != nullptr) mCursors[number] = cursor;
+  return cursor;
+}
+
+void SdlPlatform::ShowCursorNumber(int cursorNumber) {
+  if (!mInitialized) return;
+  if (cursorNumber == 11 || cursorNumber == 12) {
+    SDL_ShowCursor(SDL_DISABLE);
+    return;
+  }
+  if (cursorNumber < 0 || cursorNumber >= kCursorCount) cursorNumber = 0;
+  SDL_Cursor* cursor = CursorFor(cursorNumber);
+  if (cursor == nullptr) cursor = CursorFor(0);
+  if (cursor != nullptr) SDL_SetCursor(cursor);
+  SDL_ShowCursor(SDL_ENABLE);
+}
+
+bool SdlPlatform::ShowCursorImage(const uint32_t* argb, int width, int height, int hotX,
+                                  int hotY) {
+  if (!mInitialized) return Fail("video is not initialised");
+  if (argb == nullptr || width <= 0 || height <= 0 || width > 256 || height > 256) {
+    return Fail("cursor image must have pixels and a size of 1..256 px");
+  }
+  if (hotX < 0 || hotY < 0 || hotX >= width || hotY >= height) {
+    return Fail("cursor hot spot lies outside the image");
+  }
+  SDL_Cursor* cursor = CursorFromArgb(argb, width, height, hotX, hotY);
+  if (cursor == nullptr) return Fail(SdlError("cannot make the cursor"));
+  SDL_SetCursor(cursor);
+  SDL_ShowCursor(SDL_ENABLE);
+  if (mImageCursor != nullptr) SDL_FreeCursor(mImageCursor);
+  mImageCursor = cursor;
+  return true;
+}
+
+void SdlPlatform::ReleaseCursors() {
+  for (auto& [number, cursor] : mCursors) SDL_FreeCursor(cursor);
+  mCursors.clear();
+  if (mImageCursor != nullptr) SDL_FreeCursor(mImageCursor);
+  mImageCursor = nullptr;
+}
+
+// [SECTION] Desktop services
+
+int SdlPlatform::ShowMessageBox(const std::string& text, const std::string& caption,
+                                uint32_t flags) {
+  std::string utfText = mCodePage.ToUtf8(text);
+  std::string utfCaption = mCodePage.ToUtf8(caption);
+  std::vector<SDL_MessageBoxButtonData> buttons;
+  const auto returnKey = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+  const auto escapeKey = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+  int fallback = IDCANCEL;
+  switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+      buttons = {{returnKey, IDOK, "OK"}, {escapeKey, IDCANCEL, "Cancel"}};
+      break;
+    case MB_YESNOCANCEL:
+      buttons = {{returnKey, IDYES, "Yes"}, {0, IDNO, "No"}, {escapeKey, IDCANCEL, "Cancel"}};
+      break;
+    case MB_YESNO:
+      buttons = {{returnKey, IDYES, "Yes"}, {escapeKey, IDNO, "No"}};
+      fallback = IDNO;
+      break;
+    case MB_RETRYCANCEL:
+      buttons = {{returnKey, IDRETRY, "Retry"}, {escapeKey, IDCANCEL, "Cancel"}};
+      break;
+    default:
+      buttons = {{returnKey | escapeKey, IDOK, "OK"}};
+      fallback = IDOK;
+      break;
+  }
+  Uint32 kind = SDL_MESSAGEBOX_INFORMATION;
+  uint32_t icon = flags & MB_ICONMASK;
+  if (icon == MB_ICONERROR) kind = SDL_MESSAGEBOX_ERROR;
+  if (icon == MB_ICONWARNING) kind = SDL_MESSAGEBOX_WARNING;
+  SDL_MessageBoxData data{};
+  data.flags = kind;
+  data.window = mWindow;
+  data.title = utfCaption.c_str();
+  data.message = utfText.c_str();
+  data.numbuttons = static_cast<int>(buttons.size());
+  data.buttons = buttons.data();
+  int pressed = -1;
+  if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) {
+    // No way to ask (headless, or the box was closed): the text still reaches
+    // whoever runs us, and the answer is the cautious one.
+    std::fprintf(stderr, "%s: %s\n", utfCaption.c_str(), utfText.c_str());
+    return fallback;
+  }
+  return pressed;
+}
+
+bool SdlPlatform::SetClipboardText(const std::string& text) {
+  if (!mInitialized) return Fail("video is not initialised");
+  if (SDL_SetClipboardText(mCodePage.ToUtf8(text).c_str()) != 0) {
+    return Fail(SdlError("cannot set the clipboard"));
+  }
+  return true;
+}
+
+std::string SdlPlatform::GetClipboardText() {
+  if (!mInitialized || !SDL_HasClipboardText()) return std::string();
+  char* text = SDL_GetClipboardText();
+  if (text == nullptr) return std::string();
+  std::string out = mCodePage.FromUtf8(text);
+  SDL_free(text);
+  return out;
+}
+
+bool SdlPlatform::OpenUrl(const std::string& url) {
+  std::string error;
+  if (!LaunchUrl(url, &error, mUrlOpener)) return Fail(error);
+  return true;
+}
+
+}  // namespace Kivo

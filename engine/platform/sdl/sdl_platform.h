@@ -1,0 +1,123 @@
+// Platform on SDL2: the main window, SDL events turned into the engine's
+// window messages, a software present through an SDL texture, SDL system
+// cursors plus our two hand cursors, SDL message boxes and clipboard, URLs
+// through url_launcher.h. Headless runs use SDL_VIDEODRIVER=offscreen.
+//
+// A window created with WindowDesc::mOpenGL belongs to the GL display
+// (engine/platform/gl/), which makes its context on GetSdlWindow(); such a
+// window has no software present (PresentArgb fails).
+//
+// Threads: main thread only, except GetCursorPosition / IsCursorInWindow
+// (atomics updated by PollMessage) and GetClock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/platform/code_page.h"
+#include "engine/platform/platform.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Cursor;
+union SDL_Event;
+
+namespace Kivo {
+
+class SdlPlatform : public Platform {
+ public:
+  // codePage: the game's single-byte code page for text crossing the interface.
+  explicit SdlPlatform(const std::string& codePage = "WINDOWS-1251");
+  ~SdlPlatform() override;
+  SdlPlatform(const SdlPlatform&) = delete;
+  SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+  // Starts SDL's video and events. False (with the reason) when no video
+  // driver works; nothing else may be called then except message boxes,
+  // which fall back to standard error.
+  bool Initialize();
+  bool IsInitialized() const { return mInitialized; }
+
+  // The SDL window for the GL display; null without a window. Not owned.
+  SDL_Window* GetSdlWindow() const { return mWindow; }
+  // The program that opens URLs (xdg-open; tests substitute their own).
+  void SetUrlOpener(const std::string& program) { mUrlOpener = program; }
+  const CodePage& GetCodePage() const { return mCodePage; }
+
+  // [SECTION] Platform
+  Clock& GetClock() override { return mClock; }
+  bool CreateMainWindow(const WindowDesc& desc) override;
+  void DestroyMainWindow() override;
+  bool HasMainWindow() const override { return mWindow != nullptr; }
+  void ShowMainWindow(ShowCommand command) override;
+  bool SetFullscreen(bool fullscreen) override;
+  void SetTitle(const std::string& title) override;
+  Point GetLogicalSize() const override;
+  Point GetClientSize() const override;
+  Point GetWindowPosition() const override;
+  Rect GetDesktopWorkArea() const override;
+  int GetRefreshRate() const override;
+  bool IsMinimized() const override;
+  bool IsActive() const override;
+  Rect GetPresentationRect() const override;
+  bool PresentArgb(const uint32_t* pixels, int width, int height, int pitch) override;
+  bool PollMessage(PlatformMessage* out) override;
+  void SetTimer(uint32_t id, uint32_t periodMs) override;
+  void KillTimer(uint32_t id) override { mTimers.erase(id); }
+  bool IsKeyDown(uint32_t virtualKey) const override;
+  void SetCapture(bool capture) override;
+  Point GetCursorPosition() const override;
+  bool IsCursorInWindow() const override;
+  void ShowCursorNumber(int cursorNumber) override;
+  bool ShowCursorImage(const uint32_t* argb, int width, int height, int hotX, int hotY) override;
+  int ShowMessageBox(const std::string& text, const std::string& caption,
+                     uint32_t flags) override;
+  bool SetClipboardText(const std::string& text) override;
+  std::string GetClipboardText() override;
+  bool OpenUrl(const std::string& url) override;
+
+ private:
+  struct Timer {
+    uint32_t mPeriodMs = 0;
+    uint32_t mNextMs = 0;
+  };
+
+  void Translate(const SDL_Event& event);
+  void TranslateWindowEvent(const SDL_Event& event);
+  void TranslateKey(const SDL_Event& event, bool down);
+  void TranslateMouse(const SDL_Event& event);
+  void Queue(uint32_t message, uint64_t wparam, int64_t lparam);
+  uint64_t MouseKeyFlags() const;
+  SDL_Cursor* CursorFor(int cursorNumber);
+  void ReleaseCursors();
+
+  SteadyClock mClock;
+  CodePage mCodePage;
+  bool mInitialized = false;
+  SDL_Window* mWindow = nullptr;      // owned
+  uint32_t mWindowId = 0;
+  SDL_Renderer* mRenderer = nullptr;  // owned; software present only
+  SDL_Texture* mTexture = nullptr;    // owned; logical size, ARGB8888
+  int mTextureW = 0;
+  int mTextureH = 0;
+  WindowDesc mDesc;
+  std::deque<PlatformMessage> mPending;
+  std::map<uint32_t, Timer> mTimers;
+  std::map<int, SDL_Cursor*> mCursors;  // owned, by cursor number
+  SDL_Cursor* mImageCursor = nullptr;   // owned
+  std::string mUrlOpener = "xdg-open";
+  bool mKeys[256] = {};
+  bool mMinimized = false;
+  bool mActive = false;
+  bool mCaptured = false;
+  std::atomic<int> mCursorX{0};
+  std::atomic<int> mCursorY{0};
+  std::atomic<bool> mCursorInside{false};
+};
+
+}  // namespace Kivo
