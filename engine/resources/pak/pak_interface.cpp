@@ -93,7 +93,10 @@ std::string PakNormalizeName(const std::string& name, const std::string& current
         char a = name[i], b = cwd[i];
         same = (IsSeparator(a) && IsSeparator(b)) || Upper(a) == Upper(b);
       }
-      if (same) begin = cwd.size() + 1;
+      if (same) {
+        begin = cwd.size() + 1;
+        while (begin < name.size() && IsSeparator(name[begin])) ++begin;
+      }
     }
   }
 
