@@ -1,0 +1,344 @@
+// AudioDevice over OpenAL Soft: a hardware device (alcOpenDevice) or a loopback device
+// (ALC_SOFT_loopback) rendered into memory on demand.
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/platform/openal/audio_device.h"
+
+namespace Kivo {
+namespace {
+
+using ThreadContextFn = ALCboolean(ALC_APIENTRY*)(ALCcontext*);
+using GetThreadContextFn = ALCcontext*(ALC_APIENTRY*)(void);
+
+ALenum AlFormat(const PcmFormat& f) {
+  if (f.channels == 1) return f.bitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+  return f.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+}
+
+class OpenALDevice final : public AudioDevice {
+ public:
+  OpenALDevice(ALCdevice* device, bool loopback) : mDevice(device), mLoopback(loopback) {}
+
+  ~OpenALDevice() override {
+    if (mContext) {
+      Bind();
+      if (mSetThreadContext) mSetThreadContext(nullptr);
+      if (alcGetCurrentContext() == mContext) alcMakeContextCurrent(nullptr);
+      alcDestroyContext(mContext);
+    }
+    if (mDevice) alcCloseDevice(mDevice);
+  }
+
+  // Creates the context; attrs end with 0. False + error text on failure.
+  bool Init(const ALCint* attrs, int rate) {
+    mRate = rate;
+    if (alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context")) {
+      mSetThreadContext =
+          reinterpret_cast<ThreadContextFn>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
+      mGetThreadContext =
+          reinterpret_cast<GetThreadContextFn>(alcGetProcAddress(nullptr, "alcGetThreadContext"));
+    }
+    mContext = alcCreateContext(mDevice, attrs);
+    if (!mContext) {
+      mLastError = "could not create an audio context (ALC error " +
+                   std::to_string(alcGetError(mDevice)) + ")";
+      return false;
+    }
+    if (!mSetThreadContext) alcMakeContextCurrent(mContext);
+    Bind();
+    // Position gives direction only: pan must not depend on distance.
+    alDistanceModel(AL_NONE);
+    if (!mLoopback) {
+      ALCint freq = 0;
+      alcGetIntegerv(mDevice, ALC_FREQUENCY, 1, &freq);
+      if (freq > 0) mRate = freq;
+    }
+    return true;
+  }
+
+  void SetRenderFn(LPALCRENDERSAMPLESSOFT fn) { mRender = fn; }
+
+  AudioBufferId CreateBuffer(const PcmFormat& format, const void* data, size_t bytes) override {
+    if (!format.IsPlayable()) {
+      mLastError = "unsupported PCM format";
+      return 0;
+    }
+    Bind();
+    alGetError();
+    ALuint id = 0;
+    alGenBuffers(1, &id);
+    if (alGetError() != AL_NO_ERROR || id == 0) {
+      mLastError = "could not create an audio buffer";
+      return 0;
+    }
+    if (!FillBuffer(id, format, data, bytes)) {
+      alDeleteBuffers(1, &id);
+      return 0;
+    }
+    return id;
+  }
+
+  bool FillBuffer(AudioBufferId buffer, const PcmFormat& format, const void* data,
+                  size_t bytes) override {
+    if (!format.IsPlayable() || bytes > 0x7fffffffu) {
+      mLastError = "unsupported PCM format or size";
+      return false;
+    }
+    Bind();
+    alGetError();
+    const size_t whole = bytes - bytes % static_cast<size_t>(format.BlockAlign());
+    alBufferData(buffer, AlFormat(format), data, static_cast<ALsizei>(whole), format.sampleRate);
+    if (ALenum err = alGetError(); err != AL_NO_ERROR) {
+      mLastError = "could not fill an audio buffer (AL error " + std::to_string(err) + ")";
+      return false;
+    }
+    return true;
+  }
+
+  void DestroyBuffer(AudioBufferId buffer) override {
+    if (buffer == 0) return;
+    Bind();
+    ALuint id = buffer;
+    alDeleteBuffers(1, &id);
+    alGetError();
+  }
+
+  AudioSourceId CreateSource() override {
+    Bind();
+    alGetError();
+    ALuint id = 0;
+    alGenSources(1, &id);
+    if (alGetError() != AL_NO_ERROR || id == 0) {
+      mLastError = "could not create an audio source (too many playing sounds?)";
+      return 0;
+    }
+    return id;
+  }
+
+  void DestroySource(AudioSourceId source) override {
+    if (source == 0) return;
+    Bind();
+    ALuint id = source;
+    alSourceStop(id);
+    alSourcei(id, AL_BUFFER, 0);
+    alDeleteSources(1, &id);
+    alGetError();
+  }
+
+  bool SetSourceBuffer(AudioSourceId source, AudioBufferId buffer) override {
+    Bind();
+    alGetError();
+    alSourceStop(source);
+    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+    if (alGetError() != AL_NO_ERROR) {
+      mLastError = "could not attach the buffer to the source";
+      return false;
+    }
+    return true;
+  }
+
+  void SetSourceGain(AudioSourceId source, float gain) override {
+    Bind();
+    alSourcef(source, AL_GAIN, gain < 0 ? 0.0f : gain);
+  }
+
+  void SetSourcePosition(AudioSourceId source, float x, float y, float z) override {
+    Bind();
+    alSource3f(source, AL_POSITION, x, y, z);
+  }
+
+  void SetSourcePitch(AudioSourceId source, float pitch) override {
+    Bind();
+    alSourcef(source, AL_PITCH, pitch > 0 ? pitch : 1.0f);
+    alGetError();
+  }
+
+  void SetSourceLooping(AudioSourceId source, bool looping) override {
+    Bind();
+    alSourcei(source, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+  }
+
+  bool PlaySource(AudioSourceId source) override {
+    Bind();
+    alGetError();
+    alSourcePlay(source);
+    if (alGetError() != AL_NO_ERROR) {
+      mLastError = "could not start the source";
+      return false;
+    }
+    return true;
+  }
+
+  void PauseSource(AudioSourceId source) override {
+    Bind();
+    alSourcePause(source);
+  }
+
+  void StopSource(AudioSourceId source) override {
+    Bind();
+    alSourceStop(source);
+    alSourceRewind(source);
+    alGetError();
+  }
+
+  AudioSourceState GetSourceState(AudioSourceId source) override {
+    Bind();
+    ALint state = AL_INITIAL;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    switch (state) {
+      case AL_PLAYING: return AudioSourceState::kPlaying;
+      case AL_PAUSED: return AudioSourceState::kPaused;
+      case AL_STOPPED: return AudioSourceState::kStopped;
+      default: return AudioSourceState::kInitial;
+    }
+  }
+
+  bool QueueBuffer(AudioSourceId source, AudioBufferId buffer) override {
+    Bind();
+    alGetError();
+    ALuint id = buffer;
+    alSourceQueueBuffers(source, 1, &id);
+    if (alGetError() != AL_NO_ERROR) {
+      mLastError = "could not queue the buffer";
+      return false;
+    }
+    return true;
+  }
+
+  int UnqueueProcessedBuffers(AudioSourceId source, AudioBufferId* out, int maxCount) override {
+    Bind();
+    ALint processed = 0;
+    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+    int n = 0;
+    while (n < processed && n < maxCount) {
+      ALuint id = 0;
+      alSourceUnqueueBuffers(source, 1, &id);
+      if (alGetError() != AL_NO_ERROR) break;
+      out[n++] = id;
+    }
+    return n;
+  }
+
+  int QueuedBufferCount(AudioSourceId source) override {
+    Bind();
+    ALint queued = 0;
+    alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+    return queued;
+  }
+
+  void SetListenerGain(float gain) override {
+    Bind();
+    alListenerf(AL_GAIN, gain < 0 ? 0.0f : gain);
+  }
+
+  float GetListenerGain() override {
+    Bind();
+    ALfloat gain = 1.0f;
+    alGetListenerf(AL_GAIN, &gain);
+    return gain;
+  }
+
+  int OutputRate() const override { return mRate; }
+
+  bool Render(int16_t* out, int frames) override {
+    if (!mLoopback || !mRender) {
+      mLastError = "Render needs a loopback device";
+      return false;
+    }
+    if (frames <= 0) return true;
+    Bind();
+    // Mixed as float and converted here: the device's own 16-bit output is dithered,
+    // which would make silence and levels inexact.
+    mScratch.resize(static_cast<size_t>(frames) * 2);
+    mRender(mDevice, mScratch.data(), frames);
+    for (size_t i = 0; i < mScratch.size(); ++i) {
+      const float v = std::nearbyint(mScratch[i] * 32768.0f);
+      out[i] = static_cast<int16_t>(v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v));
+    }
+    return true;
+  }
+
+ private:
+  void Bind() {
+    if (mSetThreadContext) {
+      if (mGetThreadContext() != mContext) mSetThreadContext(mContext);
+    } else if (alcGetCurrentContext() != mContext) {
+      alcMakeContextCurrent(mContext);
+    }
+  }
+
+  ALCdevice* mDevice = nullptr;
+  ALCcontext* mContext = nullptr;
+  bool mLoopback = false;
+  int mRate = 44100;
+  ThreadContextFn mSetThreadContext = nullptr;
+  GetThreadContextFn mGetThreadContext = nullptr;
+  LPALCRENDERSAMPLESSOFT mRender = nullptr;
+  std::vector<float> mScratch;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioDevice> OpenDefaultAudioDevice(std::string* error) {
+  ALCdevice* dev = alcOpenDevice(nullptr);
+  if (!dev) {
+    if (error) *error = "no audio output device could be opened";
+    return nullptr;
+  }
+  auto device = std::make_unique<OpenALDevice>(dev, false);
+  const ALCint attrs[] = {ALC_FREQUENCY, 44100, 0};
+  if (!device->Init(attrs, 44100)) {
+    if (error) *error = device->LastError();
+    return nullptr;
+  }
+  return device;
+}
+
+std::unique_ptr<AudioDevice> OpenLoopbackAudioDevice(int sampleRate, std::string* error) {
+  if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
+    if (error) *error = "the OpenAL library has no loopback device";
+    return nullptr;
+  }
+  auto openFn = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+      alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+  auto supportedFn = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
+      alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+  auto renderFn = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+      alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+  if (!openFn || !supportedFn || !renderFn || sampleRate <= 0) {
+    if (error) *error = "the loopback device is unavailable or the rate is invalid";
+    return nullptr;
+  }
+  ALCdevice* dev = openFn(nullptr);
+  if (!dev) {
+    if (error) *error = "could not open a loopback device";
+    return nullptr;
+  }
+  if (!supportedFn(dev, sampleRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) {
+    alcCloseDevice(dev);
+    if (error) *error = "the loopback device does not render stereo at this rate";
+    return nullptr;
+  }
+  auto device = std::make_unique<OpenALDevice>(dev, true);
+  device->SetRenderFn(renderFn);
+  // Exact levels for checks: no HRTF, no output limiter.
+  const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
+                          ALC_FORMAT_TYPE_SOFT,     ALC_FLOAT_SOFT,
+                          ALC_FREQUENCY,            sampleRate,
+                          ALC_HRTF_SOFT,            ALC_FALSE,
+                          ALC_OUTPUT_LIMITER_SOFT,  ALC_FALSE,
+                          0};
+  if (!device->Init(attrs, sampleRate)) {
+    if (error) *error = device->LastError();
+    return nullptr;
+  }
+  return device;
+}
+
+}  // namespace Kivo
