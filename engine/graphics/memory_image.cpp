@@ -20,6 +20,7 @@
 #include "engine/graphics/native_display.h"
 #include "engine/graphics/raster/blend.h"
 #include "engine/graphics/raster/source_pixels.h"
+#include "engine/graphics/raster/transformed_blits.h"
 
 namespace Kivo {
 
@@ -731,14 +732,152 @@ void MemoryImage::Blt(Image* sourceImage, int x, int y, const Rect& srcRectIn,
 }
 
 }  // namespace Kivo
+// [SECTION] Transformed blits
+
 namespace Kivo {
-void MemoryImage::BltF(Image*, float, float, const Rect&, const Rect&, const Color&, int) {}
-void MemoryImage::BltRotated(Image*, float, float, const Rect&, const Rect&, const Color&, int,
-                             double, float, float) {}
-void MemoryImage::StretchBlt(Image*, const Rect&, const Rect&, const Rect&, const Color&, int,
-                             bool) {}
-void MemoryImage::BltMatrix(Image*, float, float, const Matrix3&, const Rect&, const Color&, int,
-                            const Rect&, bool) {}
-void MemoryImage::BltTrianglesTex(Image*, const TexVertex (*)[3], int, const Rect&,
-                                  const Color&, int, float, float, bool) {}
+
+namespace {
+
+raster::PixelWriter MakeWriter(const MemoryImage& dest, const Color& color, int drawMode) {
+  return raster::PixelWriter::Make(
+      drawMode, raster::MakeModulation(color.mRed, color.mGreen, color.mBlue, color.mAlpha),
+      dest.GetSaturationTable());
+}
+
+}  // namespace
+
+void MemoryImage::BltF(Image* source, float x, float y, const Rect& srcRect, const Rect& clip,
+                       const Color& color, int drawMode) {
+  BltRotated(source, x, y, srcRect, clip, color, drawMode, 0.0, 0.0f, 0.0f);
+}
+
+void MemoryImage::BltRotated(Image* sourceImage, float x, float y, const Rect& srcRect,
+                             const Rect& clip, const Color& color, int drawMode, double angle,
+                             float centerX, float centerY) {
+  auto* source = dynamic_cast<MemoryImage*>(sourceImage);
+  if (!source) return;
+  source->mDrawn = true;
+  if (color.mAlpha == 0 || (drawMode != DRAW_MODE_NORMAL && drawMode != DRAW_MODE_ADDITIVE))
+    return;
+  MemoryImage copy;
+  if (source == this) {  // reading and writing the same pixels: read from a copy
+    copy.SetBits(GetBits(), mWidth, mHeight, false);
+    source = &copy;
+  }
+  raster::SourcePixels sp(source);
+  uint32_t* bits = GetBits();
+  if (!bits || !sp.Bits()) return;
+  raster::RotateBlit({bits, mWidth, mHeight}, {sp.Bits(), sp.Width(), sp.Height()}, srcRect, x,
+                     y, clip, angle, centerX, centerY, MakeWriter(*this, color, drawMode));
+  MarkPixelsChanged();
+}
+
+void MemoryImage::StretchBlt(Image* sourceImage, const Rect& destRect, const Rect& srcRect,
+                             const Rect& clip, const Color& color, int drawMode,
+                             bool fastStretch) {
+  auto* source = dynamic_cast<MemoryImage*>(sourceImage);
+  if (!source) return;
+  source->mDrawn = true;
+  if (color.mAlpha == 0 || (drawMode != DRAW_MODE_NORMAL && drawMode != DRAW_MODE_ADDITIVE))
+    return;
+  MemoryImage copy;
+  if (source == this) {
+    copy.SetBits(GetBits(), mWidth, mHeight, false);
+    source = &copy;
+  }
+  raster::SourcePixels sp(source);
+  uint32_t* bits = GetBits();
+  if (!bits || !sp.Bits()) return;
+  raster::StretchBlit({bits, mWidth, mHeight}, {sp.Bits(), sp.Width(), sp.Height()}, destRect,
+                      srcRect, clip, fastStretch, MakeWriter(*this, color, drawMode));
+  MarkPixelsChanged();
+}
+
+namespace {
+
+// Draws a strip of rasterizer vertices textured by source into dest (normal blend).
+void RasterizeInto(MemoryImage& dest, MemoryImage* source, const raster::RasterVertex* verts,
+                   int count, const Rect& clip, const Color& color, const Rect& texClamp,
+                   bool linear, bool vertexColors) {
+  MemoryImage copy;
+  if (source == &dest) {
+    copy.SetBits(dest.GetBits(), dest.GetWidth(), dest.GetHeight(), false);
+    source = &copy;
+  }
+  source->UpdateAlphaFlags();
+  raster::SourcePixels sp(source);
+  uint32_t* bits = dest.GetBits();
+  if (!bits || !sp.Bits()) return;
+  raster::RasterParams p;
+  p.mClip = clip;
+  p.mTexture = sp.Bits();
+  p.mTexWidth = sp.Width();
+  p.mTexHeight = sp.Height();
+  p.mTexClamp = texClamp;
+  p.mDestFormat = (dest.GetForcedMode() && !dest.GetHasAlpha() && !dest.GetHasTrans())
+                      ? raster::kDest32Opaque
+                      : raster::kDest32Alpha;
+  p.mModulation = color.ToInt();
+  p.mLinear = linear;
+  p.mVertexColors = vertexColors;
+  // Anything that can leave a pixel partly transparent needs the blended routines.
+  p.mBlended = source->GetHasAlpha() || source->GetHasTrans() || linear ||
+               color.mAlpha != 255 || vertexColors;
+  raster::DrawTriangleStrip({bits, dest.GetWidth(), dest.GetHeight()}, verts, count, p);
+  dest.MarkPixelsChanged();
+}
+
+}  // namespace
+
+void MemoryImage::BltMatrix(Image* sourceImage, float x, float y, const Matrix3& matrix,
+                            const Rect& clip, const Color& color, int, const Rect& srcRect,
+                            bool linearBlend) {
+  auto* source = dynamic_cast<MemoryImage*>(sourceImage);
+  if (!source) return;
+  source->mDrawn = true;
+  if (color.mAlpha == 0) return;
+  if (srcRect.Intersection(Rect(0, 0, source->mWidth, source->mHeight)) != srcRect ||
+      srcRect.mWidth <= 0 || srcRect.mHeight <= 0)
+    return;
+  const float hw = srcRect.mWidth * 0.5f, hh = srcRect.mHeight * 0.5f;
+  const float cx[4] = {-hw, hw, -hw, hw}, cy[4] = {-hh, -hh, hh, hh};
+  raster::RasterVertex v[4];
+  for (int i = 0; i < 4; ++i) {
+    float tx, ty;
+    matrix.TransformPoint(cx[i], cy[i], &tx, &ty);
+    v[i].mX = static_cast<double>(tx) + x - 0.5;
+    v[i].mY = static_cast<double>(ty) + y - 0.5;
+    v[i].mU = srcRect.mX + (i & 1 ? srcRect.mWidth : 0);
+    v[i].mV = srcRect.mY + (i & 2 ? srcRect.mHeight : 0);
+  }
+  RasterizeInto(*this, source, v, 4, clip, color, srcRect, linearBlend, false);
+}
+
+void MemoryImage::BltTrianglesTex(Image* textureImage, const TexVertex (*triangles)[3],
+                                  int count, const Rect& clip, const Color& color, int,
+                                  float tx, float ty, bool linearBlend) {
+  auto* texture = dynamic_cast<MemoryImage*>(textureImage);
+  if (!texture || !triangles || count <= 0) return;
+  texture->mDrawn = true;
+  if (color.mAlpha == 0) return;
+  const Rect whole(0, 0, texture->mWidth, texture->mHeight);
+  for (int t = 0; t < count; ++t) {
+    const TexVertex* tri = triangles[t];
+    bool vertexColors = tri[0].mColor != 0 || tri[1].mColor != 0 || tri[2].mColor != 0;
+    raster::RasterVertex v[3];
+    for (int i = 0; i < 3; ++i) {
+      v[i].mX = static_cast<double>(tri[i].mX) + tx;
+      v[i].mY = static_cast<double>(tri[i].mY) + ty;
+      v[i].mU = static_cast<double>(tri[i].mU) * texture->mWidth;
+      v[i].mV = static_cast<double>(tri[i].mV) * texture->mHeight;
+      uint32_t c = tri[i].mColor;
+      v[i].mA = c >> 24;
+      v[i].mR = (c >> 16) & 0xFF;
+      v[i].mG = (c >> 8) & 0xFF;
+      v[i].mB = c & 0xFF;
+    }
+    RasterizeInto(*this, texture, v, 3, clip, color, whole, linearBlend, vertexColors);
+  }
+}
+
 }  // namespace Kivo
