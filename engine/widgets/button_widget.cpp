@@ -81,11 +81,16 @@ void ButtonWidget::MouseMove(int x, int y) {
 void ButtonWidget::Update() {
   Widget::Update();
   if (mIsDown && mIsOver && mButtonListener != nullptr) mButtonListener->OnButtonHeld(mId);
+  // Steps such as 0.1 do not add up exactly in binary; a remainder below kSnap counts
+  // as the end of the fade so that 1 / speed updates complete it.
+  constexpr double kSnap = 1e-9;
   if (!mIsDown && !mIsOver && mOverAlpha > 0) {
-    mOverAlpha = mOverAlphaSpeed > 0 ? std::max(0.0, mOverAlpha - mOverAlphaSpeed) : 0.0;
+    mOverAlpha = mOverAlphaSpeed > 0 ? mOverAlpha - mOverAlphaSpeed : 0.0;
+    if (mOverAlpha < kSnap) mOverAlpha = 0;
     MarkDirty();
   } else if (mIsOver && mOverAlphaFadeInSpeed > 0 && mOverAlpha < 1) {
-    mOverAlpha = std::min(1.0, mOverAlpha + mOverAlphaFadeInSpeed);
+    mOverAlpha += mOverAlphaFadeInSpeed;
+    if (mOverAlpha > 1 - kSnap) mOverAlpha = 1;
     MarkDirty();
   }
 }

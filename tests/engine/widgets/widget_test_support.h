@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/font.h"
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/image.h"
 #include "engine/widgets/widget.h"
@@ -121,11 +122,56 @@ class RecordingImage : public Image {
   void FillRect(const Rect& rect, const Color& color, int) override {
     mFills.push_back({rect, color});
   }
+  void Blt(Image* source, int x, int y, const Rect& srcRect, const Color& color, int) override {
+    mBlts.push_back({source, x, y, srcRect, color});
+  }
   struct Fill {
     Rect mRect;
     Color mColor;
   };
+  struct BltCall {
+    Image* mSource;
+    int mX, mY;
+    Rect mSrc;
+    Color mColor;
+  };
   std::vector<Fill> mFills;
+  std::vector<BltCall> mBlts;
+};
+
+// A plain source image of a given size (pixels are never read by RecordingImage).
+class SizedImage : public Image {
+ public:
+  SizedImage(int width, int height) {
+    mWidth = width;
+    mHeight = height;
+  }
+};
+
+// Fixed-pitch font: every character is 6 px wide; ascent 10, height 14, line spacing
+// 16. DrawString calls are recorded with device coordinates.
+class FakeFont : public Font {
+ public:
+  struct Call {
+    int mX, mY;
+    std::string mText;
+    Color mColor;
+  };
+  explicit FakeFont(std::vector<Call>* calls = nullptr) : mCalls(calls) {
+    mAscent = 10;
+    mHeight = 14;
+    mLineSpacingOffset = 2;
+  }
+  int StringWidth(const std::string& text) override { return 6 * static_cast<int>(text.size()); }
+  int CharWidth(char) override { return 6; }
+  void DrawString(Graphics* g, int x, int y, const std::string& text, const Color& color,
+                  const Rect&) override {
+    if (mCalls != nullptr) {
+      mCalls->push_back({x + static_cast<int>(g->mTransX), y + static_cast<int>(g->mTransY), text, color});
+    }
+  }
+  Font* Duplicate() const override { return new FakeFont(*this); }
+  std::vector<Call>* mCalls;
 };
 
 }  // namespace Kivo::test
