@@ -209,7 +209,7 @@ TEST(RegistryStoreTest, MalformedTextIsRejectedWithTheLine) {
       {"value deletion syntax", header + "[A]\n\"x\"=-\n"},
       {"unterminated name", header + "[A]\n\"x=1\n"},
       {"missing equals", header + "[A]\n\"x\" dword:1\n"},
-      {"zero byte", header + std::string("[A]\n\"x\"=\"a\0b\"\n", 16)},
+      {"zero byte", header + std::string("[A]\n\"x\"=\"a\0b\"\n", 14)},
       {"empty file", ""},
   };
   for (const auto& c : cases) {
