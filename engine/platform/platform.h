@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/graphics/rect.h"
@@ -155,6 +156,9 @@ class Platform {
   // Hands the URL to the desktop's opener (no shell involved). True when the
   // opener was started; whether a browser appeared is not known here.
   virtual bool OpenUrl(const std::string& url) = 0;
+  // Whether the desktop's screensaver may start while we run (allowed in
+  // windowed mode once loading finished; blocked otherwise). Default: no-op.
+  virtual void AllowScreenSaver(bool /*allow*/) {}
 
   // Reason for the last failed call.
   const std::string& GetLastError() const { return mLastError; }
@@ -166,6 +170,12 @@ class Platform {
   }
   std::string mLastError;
 };
+
+// The real platform of this build (SDL2), initialised. Null with the reason
+// in *error when no video driver starts; the caller shows that reason and
+// ends, or falls back to a NullPlatform for tools and tests.
+// codePage: the game's single-byte code page (an iconv name).
+std::unique_ptr<Platform> CreateSystemPlatform(const std::string& codePage, std::string* error);
 
 // The letterbox rule shared by back-ends: the largest rectangle of
 // logicalW:logicalH that fits clientW x clientH, centred. Empty for empty input.

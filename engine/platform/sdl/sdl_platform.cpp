@@ -34,6 +34,15 @@ SDL_Cursor* CursorFromArgb(const uint32_t* argb, int width, int height, int hotX
 
 // [SECTION] Start-up
 
+std::unique_ptr<Platform> CreateSystemPlatform(const std::string& codePage, std::string* error) {
+  auto platform = std::make_unique<SdlPlatform>(codePage);
+  if (!platform->Initialize()) {
+    if (error != nullptr) *error = platform->GetLastError();
+    return nullptr;
+  }
+  return platform;
+}
+
 SdlPlatform::SdlPlatform(const std::string& codePage) : mCodePage(codePage) {}
 
 SdlPlatform::~SdlPlatform() {
@@ -84,8 +93,15 @@ bool SdlPlatform::CreateMainWindow(const WindowDesc& desc) {
       return Fail(err);
     }
   }
+  CacheClientSize();
   SDL_StartTextInput();
   return true;
+}
+
+void SdlPlatform::CacheClientSize() {
+  Point c = GetClientSize();
+  mClientW = c.mX;
+  mClientH = c.mY;
 }
 
 void SdlPlatform::DestroyMainWindow() {
@@ -99,6 +115,8 @@ void SdlPlatform::DestroyMainWindow() {
   mTextureW = mTextureH = 0;
   mActive = false;
   mCursorInside = false;
+  mClientW = 0;
+  mClientH = 0;
   // Messages of the old window are meaningless for the next one.
   mPending.clear();
 }
@@ -142,6 +160,7 @@ bool SdlPlatform::SetFullscreen(bool fullscreen) {
   }
   if (!fullscreen) SDL_SetWindowSize(mWindow, mDesc.mWidth, mDesc.mHeight);
   mDesc.mFullscreen = fullscreen;
+  CacheClientSize();
   return true;
 }
 
@@ -342,6 +361,7 @@ void SdlPlatform::TranslateWindowEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
       if (event.window.event == SDL_WINDOWEVENT_RESTORED) mMinimized = false;
+      CacheClientSize();
       if (mMinimized) break;
       Point c = GetClientSize();
       Queue(WM_SIZE, SIZE_RESTORED, MakeLParam(c.mX, c.mY));
@@ -379,6 +399,9 @@ void SdlPlatform::TranslateKey(const SDL_Event& event, bool down) {
   uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
                           : (system ? WM_SYSKEYUP : WM_KEYUP);
   Queue(message, vk, MakeKeyLParam(event.key.keysym.scancode, alt, down ? wasDown : true, !down));
+  // Alt+F4 closes the window, as the desktop's default handling does; a
+  // second close from the window manager is harmless.
+  if (down && alt && vk == VK_F4) Queue(WM_CLOSE, 0, 0);
   if (!down || alt) return;
   // Characters that text input never reports, as the classic key translation
   // produces them: Backspace, Tab, Enter, Escape, and Ctrl+letter controls.
@@ -446,8 +469,7 @@ Point SdlPlatform::GetCursorPosition() const { return Point(mCursorX.load(), mCu
 bool SdlPlatform::IsCursorInWindow() const {
   if (!mCursorInside.load()) return false;
   Point c = GetCursorPosition();
-  Point client = GetClientSize();
-  return c.mX >= 0 && c.mY >= 0 && c.mX < client.mX && c.mY < client.mY;
+  return c.mX >= 0 && c.mY >= 0 && c.mX < mClientW.load() && c.mY < mClientH.load();
 }
 
 SDL_Cursor* SdlPlatform::CursorFor(int number) {
@@ -580,6 +602,15 @@ std::string SdlPlatform::GetClipboardText() {
   std::string out = mCodePage.FromUtf8(text);
   SDL_free(text);
   return out;
+}
+
+void SdlPlatform::AllowScreenSaver(bool allow) {
+  if (!mInitialized) return;
+  if (allow) {
+    SDL_EnableScreenSaver();
+  } else {
+    SDL_DisableScreenSaver();
+  }
 }
 
 bool SdlPlatform::OpenUrl(const std::string& url) {

@@ -80,6 +80,7 @@ class SdlPlatform : public Platform {
   bool SetClipboardText(const std::string& text) override;
   std::string GetClipboardText() override;
   bool OpenUrl(const std::string& url) override;
+  void AllowScreenSaver(bool allow) override;
 
  private:
   struct Timer {
@@ -95,6 +96,7 @@ class SdlPlatform : public Platform {
   uint64_t MouseKeyFlags() const;
   SDL_Cursor* CursorFor(int cursorNumber);
   void ReleaseCursors();
+  void CacheClientSize();
 
   SteadyClock mClock;
   CodePage mCodePage;
@@ -118,6 +120,8 @@ class SdlPlatform : public Platform {
   std::atomic<int> mCursorX{0};
   std::atomic<int> mCursorY{0};
   std::atomic<bool> mCursorInside{false};
+  std::atomic<int> mClientW{0};  // cached for the cursor thread
+  std::atomic<int> mClientH{0};
 };
 
 }  // namespace Kivo

@@ -90,6 +90,31 @@ TEST_F(SdlPlatformTest, AltKeysArriveAsSystemKeys) {
   EXPECT_FALSE(mPlatform.IsKeyDown(VK_MENU));
 }
 
+TEST_F(SdlPlatformTest, AltF4ClosesTheWindow) {
+  Push(Key(SDLK_F4, SDL_SCANCODE_F4, true, KMOD_LALT));
+  Push(Key(SDLK_F4, SDL_SCANCODE_F4, true, KMOD_NONE));
+  auto got = Drain();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].mMessage, WM_SYSKEYDOWN);
+  EXPECT_EQ(got[1].mMessage, WM_CLOSE);
+  EXPECT_EQ(got[2].mMessage, WM_KEYDOWN) << "F4 alone does not close";
+}
+
+TEST(SdlPlatformFactoryTest, SystemPlatformStartsOrSaysWhy) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  std::string error;
+  std::unique_ptr<Platform> platform = CreateSystemPlatform("WINDOWS-1251", &error);
+  if (platform == nullptr) {
+    EXPECT_FALSE(error.empty());
+    GTEST_SKIP() << error;
+  }
+  EXPECT_FALSE(platform->HasMainWindow());
+  Clock& clock = platform->GetClock();
+  int64_t before = clock.GetMicroseconds();
+  clock.Sleep(2);
+  EXPECT_GE(clock.GetMicroseconds() - before, 2000) << "the real clock sleeps at least 2 ms";
+}
+
 TEST_F(SdlPlatformTest, TextArrivesAsCodePageCharacters) {
   SDL_Event e{};
   e.type = SDL_TEXTINPUT;
