@@ -880,4 +880,51 @@ void MemoryImage::BltTrianglesTex(Image* textureImage, const TexVertex (*triangl
   }
 }
 
+namespace {
+
+// A copy of srcRect of source with its columns reversed; false when the rect is not
+// inside the source.
+bool MirroredCopy(MemoryImage* source, const Rect& srcRect, MemoryImage* out) {
+  if (srcRect.Intersection(Rect(0, 0, source->GetWidth(), source->GetHeight())) != srcRect ||
+      srcRect.mWidth <= 0 || srcRect.mHeight <= 0)
+    return false;
+  raster::SourcePixels sp(source);
+  if (!sp.Bits()) return false;
+  out->Create(srcRect.mWidth, srcRect.mHeight);
+  uint32_t* bits = out->GetBits();
+  if (!bits) return false;
+  for (int y = 0; y < srcRect.mHeight; ++y) {
+    const uint32_t* s = sp.Bits() + static_cast<size_t>(srcRect.mY + y) * sp.Width() + srcRect.mX;
+    uint32_t* d = bits + static_cast<size_t>(y) * srcRect.mWidth;
+    for (int x = 0; x < srcRect.mWidth; ++x) d[x] = s[srcRect.mWidth - 1 - x];
+  }
+  out->MarkPixelsChanged();
+  out->UpdateAlphaFlags();
+  return true;
+}
+
+}  // namespace
+
+void MemoryImage::BltMirror(Image* sourceImage, int x, int y, const Rect& srcRect,
+                            const Color& color, int drawMode) {
+  auto* source = dynamic_cast<MemoryImage*>(sourceImage);
+  if (!source) return;
+  source->mDrawn = true;
+  MemoryImage mirrored;
+  if (!MirroredCopy(source, srcRect, &mirrored)) return;
+  Blt(&mirrored, x, y, Rect(0, 0, srcRect.mWidth, srcRect.mHeight), color, drawMode);
+}
+
+void MemoryImage::StretchBltMirror(Image* sourceImage, const Rect& destRect,
+                                   const Rect& srcRect, const Rect& clip, const Color& color,
+                                   int drawMode, bool fastStretch) {
+  auto* source = dynamic_cast<MemoryImage*>(sourceImage);
+  if (!source) return;
+  source->mDrawn = true;
+  MemoryImage mirrored;
+  if (!MirroredCopy(source, srcRect, &mirrored)) return;
+  StretchBlt(&mirrored, destRect, Rect(0, 0, srcRect.mWidth, srcRect.mHeight), clip, color,
+             drawMode, fastStretch);
+}
+
 }  // namespace Kivo

@@ -60,6 +60,13 @@ class MemoryImage : public Image {
   void BltTrianglesTex(Image* texture, const TexVertex (*triangles)[3], int count,
                        const Rect& clip, const Color& color, int drawMode, float tx, float ty,
                        bool linearBlend) override;
+  // Mirrored blits (source columns right to left) are drawn in software as well, so
+  // that flipped sprites show on memory screens.
+  void BltMirror(Image* source, int x, int y, const Rect& srcRect, const Color& color,
+                 int drawMode) override;
+  void StretchBltMirror(Image* source, const Rect& destRect, const Rect& srcRect,
+                        const Rect& clip, const Color& color, int drawMode,
+                        bool fastStretch) override;
 
   // -- caches --
   // Premultiplied pixels in the display's layout (alpha stays in the top byte); one per
