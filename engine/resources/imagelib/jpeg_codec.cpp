@@ -37,7 +37,6 @@ struct JpegContext {
   jpeg_progress_mgr progress;
   const uint8_t* data = nullptr;
   size_t size = 0;
-  bool ranOut = false;       // the source had to invent an end marker
   std::vector<uint8_t>* out = nullptr;
 };
 
@@ -65,12 +64,15 @@ void OnJpegProgress(j_common_ptr cinfo) {
 void InitSource(j_decompress_ptr) {}
 
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
-  // The data ran out: hand over an end-of-image marker so libjpeg stops cleanly.
-  static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
   JpegContext* context = ContextOf(reinterpret_cast<j_common_ptr>(cinfo));
   if (cinfo->output_scanline < cinfo->output_height) {
-    context->ranOut = true;
+    // Pixel data are missing: stop now rather than decode the rest as grey.
+    snprintf(context->message, sizeof context->message, "JPEG data truncated");
+    longjmp(context->jump, 1);
   }
+  // Still in the header or past the last row: an end-of-image marker lets libjpeg stop
+  // cleanly (a missing header part then fails as such; a missing final marker is harmless).
+  static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
   cinfo->src->next_input_byte = kEndOfImage;
   cinfo->src->bytes_in_buffer = 2;
   return TRUE;
@@ -226,9 +228,6 @@ std::unique_ptr<Image> ReadJPEGImage(std::span<const uint8_t> data) {
     if (image && !ReadJpegPixels(&cinfo, &context, reinterpret_cast<uint8_t*>(image->mBits.get()))) {
       image.reset();
       detail::SetError("JPEG decode failed: %s", context.message);
-    } else if (image && context.ranOut) {
-      image.reset();
-      detail::SetError("JPEG data truncated");
     }
   }
   jpeg_destroy_decompress(&cinfo);
