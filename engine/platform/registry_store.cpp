@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -163,6 +164,30 @@ bool RegistryStore::IsProtectingDamagedFile() const {
 
 // [SECTION] Load and save
 
+void RegistryStore::BeginBatch() {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mBatchDepth++;
+}
+
+bool RegistryStore::EndBatch() {
+  std::lock_guard<std::mutex> lock(mMutex);
+  assert(mBatchDepth > 0 && "EndBatch without BeginBatch: pair every EndBatch with a BeginBatch");
+  if (mBatchDepth > 0) mBatchDepth--;
+  if (mBatchDepth > 0 || !mBatchDirty) return true;
+  mBatchDirty = false;
+  return SaveIfAllowedLocked();
+}
+
+// Saves after a change unless a batch is open or a damaged file is protected.
+bool RegistryStore::SaveIfAllowedLocked() {
+  if (mBatchDepth > 0) {
+    mBatchDirty = true;
+    return true;
+  }
+  if (mProtectDamaged) return true;  // kept in memory until SaveNow
+  return SaveLocked();
+}
+
 bool RegistryStore::Load() {
   std::lock_guard<std::mutex> lock(mMutex);
   mKeys.clear();
@@ -267,6 +292,7 @@ bool RegistryStore::SaveLocked() {
     }
   }
   mProtectDamaged = false;
+  mBatchDirty = false;
   return true;
 }
 
@@ -502,8 +528,7 @@ bool RegistryStore::Write(std::string_view key, std::string_view valueName, uint
     }
   }
   if (!replaced) k.mValues.push_back(std::move(v));
-  if (mProtectDamaged) return true;  // kept in memory until SaveNow
-  return SaveLocked();
+  return SaveIfAllowedLocked();
 }
 
 bool RegistryStore::Read(std::string_view key, std::string_view valueName, uint32_t* type,
@@ -535,8 +560,7 @@ bool RegistryStore::Erase(std::string_view key, std::string_view valueName) {
   for (auto v = values.begin(); v != values.end(); ++v) {
     if (Fold(v->mName) == folded) {
       values.erase(v);
-      if (mProtectDamaged) return true;
-      return SaveLocked();
+      return SaveIfAllowedLocked();
     }
   }
   return FailLocked("no value \"" + std::string(valueName) + "\" in \"" + path + "\"");
@@ -565,8 +589,7 @@ bool RegistryStore::EraseKey(std::string_view key) {
     }
   }
   if (!found) return FailLocked("no key \"" + path + "\"");
-  if (mProtectDamaged) return true;
-  return SaveLocked();
+  return SaveIfAllowedLocked();
 }
 
 // [SECTION] Relative names

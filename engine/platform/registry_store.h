@@ -62,6 +62,13 @@ class RegistryStore {
   // True while a corrupt or unreadable file is being protected.
   bool IsProtectingDamagedFile() const;
 
+  // Groups several writes into one save (settings at shutdown): between
+  // BeginBatch and the matching EndBatch writes stay in memory; EndBatch saves
+  // once when something changed (unless a damaged file is being protected).
+  // Pairs nest. EndBatch returns false when that save fails.
+  void BeginBatch();
+  bool EndBatch();
+
   // [SECTION] Relative names (the application's primitives)
   // name: "Value" or "Sub\\Key\\Value": everything before the last backslash
   // is a subkey path under the root key, the rest is the value name.
@@ -119,7 +126,11 @@ class RegistryStore {
   std::string mPath;
   std::string mRootKey;
   std::map<std::string, Key> mKeys;  // by folded path
+  bool SaveIfAllowedLocked();
+
   bool mProtectDamaged = false;
+  int mBatchDepth = 0;
+  bool mBatchDirty = false;
   mutable std::string mLastError;
   mutable std::mutex mMutex;
 };

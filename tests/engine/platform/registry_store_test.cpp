@@ -296,6 +296,37 @@ TEST(RegistryStoreTest, SavesReplaceTheFileAtomically) {
   EXPECT_EQ(st.st_mode & 0777, 0600u) << "settings are private to the user";
 }
 
+TEST(RegistryStoreTest, BatchedWritesSaveOnceAtTheEnd) {
+  TempFolder dir;
+  const std::string path = dir.File("user.reg");
+  RegistryStore store(path, kRoot);
+  ASSERT_TRUE(store.WriteInteger("Before", 1));
+  const std::string before = ReadWholeFile(path);
+  store.BeginBatch();
+  store.BeginBatch();
+  ASSERT_TRUE(store.WriteInteger("MusicVolume", 85));
+  ASSERT_TRUE(store.WriteInteger("SfxVolume", 60));
+  EXPECT_TRUE(store.EndBatch());
+  EXPECT_EQ(ReadWholeFile(path), before) << "the inner end of a nested batch saves nothing";
+  EXPECT_TRUE(store.EndBatch());
+  RegistryStore reloaded(path, kRoot);
+  ASSERT_TRUE(reloaded.Load());
+  uint32_t v = 0;
+  ASSERT_TRUE(reloaded.ReadInteger("MusicVolume", &v));
+  EXPECT_EQ(v, 85u);
+  ASSERT_TRUE(reloaded.ReadInteger("SfxVolume", &v));
+  EXPECT_EQ(v, 60u);
+
+  // A batch over a damaged file still leaves the file alone.
+  WriteWholeFile(path, "garbage");
+  RegistryStore damaged(path, kRoot);
+  EXPECT_FALSE(damaged.Load());
+  damaged.BeginBatch();
+  ASSERT_TRUE(damaged.WriteInteger("X", 1));
+  EXPECT_TRUE(damaged.EndBatch());
+  EXPECT_EQ(ReadWholeFile(path), "garbage");
+}
+
 TEST(RegistryStoreTest, SaveFailureIsReportedNotHidden) {
   TempFolder dir;
   WriteWholeFile(dir.File("blocker"), "a file where a folder should be");
