@@ -50,7 +50,9 @@ struct WindowDesc {
   std::string mTitle;           // code-page text
   int mWidth = 800;             // logical client size, px
   int mHeight = 600;
-  int mX = kWindowCentered;     // outer top-left, desktop px, or kWindowCentered
+  // Window top-left in desktop px, or kWindowCentered; the same point
+  // GetWindowPosition reports, so a remembered position restores exactly.
+  int mX = kWindowCentered;
   int mY = kWindowCentered;
   bool mFullscreen = false;     // desktop full screen (no mode change)
   bool mResizable = true;       // the picture scales, letterboxed
@@ -97,7 +99,7 @@ class Platform {
   virtual Point GetLogicalSize() const = 0;
   // Client area size in window px (0 x 0 without a window).
   virtual Point GetClientSize() const = 0;
-  // Outer top-left of the window in desktop px.
+  // Top-left of the window in desktop px, in the terms WindowDesc::mX/mY take.
   virtual Point GetWindowPosition() const = 0;
   // Usable desktop area (desktop px) of the display the window is on.
   virtual Rect GetDesktopWorkArea() const = 0;

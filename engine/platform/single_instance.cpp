@@ -76,7 +76,7 @@ bool SingleInstance::Acquire() {
   if (!FillAddress(mSocketPath, &addr)) {
     return Fail("runtime folder path too long for a socket: " + mSocketPath);
   }
-  int fd = ::open(mLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = ::open(mLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return Fail("cannot open lock file " + mLockPath + ": " + std::strerror(errno));
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int err = errno;

@@ -182,10 +182,11 @@ Point SdlPlatform::GetClientSize() const {
 
 Point SdlPlatform::GetWindowPosition() const {
   if (mWindow == nullptr) return Point();
-  int x = 0, y = 0, top = 0, left = 0;
+  // SDL places and reports the client area; using it both ways keeps a saved
+  // position from creeping by the frame size between runs.
+  int x = 0, y = 0;
   SDL_GetWindowPosition(mWindow, &x, &y);
-  if (SDL_GetWindowBordersSize(mWindow, &top, &left, nullptr, nullptr) != 0) top = left = 0;
-  return Point(x - left, y - top);
+  return Point(x, y);
 }
 
 Rect SdlPlatform::GetDesktopWorkArea() const {

@@ -69,6 +69,21 @@ TEST_F(SdlPlatformTest, WindowOpensAndPresents) {
   EXPECT_FALSE(mPlatform.PresentArgb(frame.data(), 320, 240, 320));
 }
 
+TEST_F(SdlPlatformTest, RememberedPositionRestoresExactly) {
+  WindowDesc desc;
+  desc.mWidth = 200;
+  desc.mHeight = 100;
+  desc.mX = 120;
+  desc.mY = 90;
+  ASSERT_TRUE(mPlatform.CreateMainWindow(desc)) << mPlatform.GetLastError();
+  Point saved = mPlatform.GetWindowPosition();
+  EXPECT_EQ(saved, Point(120, 90));
+  desc.mX = saved.mX;
+  desc.mY = saved.mY;
+  ASSERT_TRUE(mPlatform.CreateMainWindow(desc));
+  EXPECT_EQ(mPlatform.GetWindowPosition(), saved) << "a saved position must not creep";
+}
+
 TEST_F(SdlPlatformTest, AltKeysArriveAsSystemKeys) {
   Push(Key(SDLK_LALT, SDL_SCANCODE_LALT, true, KMOD_LALT));
   Push(Key(SDLK_RETURN, SDL_SCANCODE_RETURN, true, KMOD_LALT));
