@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -48,7 +49,9 @@ SdlPlatform::SdlPlatform(const std::string& codePage) : mCodePage(codePage) {}
 SdlPlatform::~SdlPlatform() {
   DestroyMainWindow();
   ReleaseCursors();
-  if (mInitialized) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  // Video stays up until process exit: SDL's X11 driver cannot start again
+  // in the same process once quit, and a later platform object (a test, a
+  // re-created back-end) must still work.
 }
 
 bool SdlPlatform::Initialize() {
@@ -56,8 +59,12 @@ bool SdlPlatform::Initialize() {
   // Double clicks must reach the game as double-click messages even when the
   // window is clicked into focus.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    return Fail(SdlError("cannot start video"));
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      return Fail(SdlError("cannot start video"));
+    }
+    static const bool quitAtExit = [] { return std::atexit(SDL_Quit) == 0; }();
+    (void)quitAtExit;
   }
   mInitialized = true;
   return true;
