@@ -1,0 +1,421 @@
+// KivoAppBase: the window side — the window-procedure rules that fill the message
+// queue, the queue's processing into the widget tree, focus and minimise handling,
+// screen modes and URL opening.
+#include <cstdio>
+
+#include "engine/app/kivo_app_base.h"
+#include "engine/platform/single_instance.h"
+
+namespace Kivo {
+
+namespace {
+
+bool IsMouseMessage(uint32_t message) {
+  return message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK;
+}
+
+}  // namespace
+
+bool KivoAppBase::ShouldQueue(uint32_t message) const {
+  switch (message) {
+    case WM_MOVE:
+    case WM_SIZE:
+    case WM_CLOSE:
+    case WM_ACTIVATEAPP:
+    case WM_SYSCOLORCHANGE:
+    case WM_DISPLAYCHANGE:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_TIMER:
+    case WM_MOUSEWHEEL:
+      return true;
+    default:
+      return IsMouseMessage(message);
+  }
+}
+
+int64_t KivoAppBase::HandleWindowMessage(const PlatformMessage& message) {
+  const uint32_t msg = message.mMessage;
+  const bool isMain = message.mWindow == kMainWindowId;
+
+  switch (msg) {
+    case WM_ENABLE:
+      mWindowDisabled = message.mWParam == 0;
+      return 0;
+    case WM_PAINT:
+      if (mInitialized && !mIsScreenSaverBlanked && !mClosing && mRunning) RedrawScreen(nullptr);
+      return 0;
+    case WM_QUERYOPEN:
+      return CanRestoreWindow() ? 1 : 0;
+    case WM_ENDSESSION:
+      Shutdown();
+      return 0;
+    case WM_SETCURSOR:
+      if (!mClosing) ApplyCursor();
+      return 1;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_NCLBUTTONDOWN:
+      // Dragging the window is not caught up with extra updates.
+      mElapsedMs = 0;
+      mLastTimeCheck = GetTick();
+      return 0;
+    case WM_SYSCHAR:
+      return ConsumesAltKey(static_cast<int>(message.mWParam)) ? 0 : 1;
+    case WM_ACTIVATEAPP:
+      if (isMain && !mDemoPlayback) mHasFocus = message.mWParam != 0;
+      break;
+    default:
+      break;
+  }
+
+  if (!ShouldQueue(msg) || mPopupActive) return 0;
+
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYUP) {
+    bool down = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN;
+    if (message.mWParam == VK_CONTROL) mCtrlDown = down;
+    if (message.mWParam == VK_MENU) mAltDown = down;
+    if (down && DeveloperKeyDownAsync(static_cast<int>(message.mWParam), mCtrlDown, mAltDown))
+      return 0;
+  }
+
+  bool append = true;
+  if (!mMessageQueue.empty() && mMessageQueue.back().mMessage == WM_CLOSE) append = false;
+  if (msg == WM_TIMER && !mMessageQueue.empty() && mMessageQueue.back().mMessage == WM_TIMER)
+    append = false;
+  if (msg == WM_SYSCOLORCHANGE || msg == WM_DISPLAYCHANGE) {
+    for (const QueuedMessage& queued : mMessageQueue)
+      if (queued.mMessage == WM_SYSCOLORCHANGE || queued.mMessage == WM_DISPLAYCHANGE)
+        append = false;
+  }
+  if (append) mMessageQueue.push_back(message);
+
+  if (msg == WM_SIZE) mRawMinimized = message.mWParam == SIZE_MINIMIZED;
+  if (msg == WM_SYSKEYDOWN) return message.mWParam == VK_F4 ? 1 : 0;
+  if (msg == WM_CLOSE) {
+    OnCloseRequested();
+    return 0;
+  }
+  return 0;
+}
+
+bool KivoAppBase::ProcessQueuedMessage() {
+  if (mMessageQueue.empty()) return false;
+  QueuedMessage message = mMessageQueue.front();
+  mMessageQueue.pop_front();
+  const bool isMain = message.mWindow == kMainWindowId;
+  const uint32_t msg = message.mMessage;
+
+  if (mDemoPlayback) return !mMessageQueue.empty();
+
+  switch (msg) {
+    case WM_MOVE:
+      if (isMain && mIsWindowed && mIsWindowedNow && !mMinimized) {
+        Point pos = mPlatform.GetWindowPosition();
+        mPreferredX = pos.mX;
+        mPreferredY = pos.mY;
+      }
+      break;
+
+    case WM_SIZE:
+      if (isMain && !mShutdown) {
+        bool minimized = message.mWParam == SIZE_MINIMIZED;
+        if (minimized != mMinimized) {
+          mMinimized = minimized;
+          if (minimized) {
+            if (mMuteOnLostFocus) Mute(true);
+          } else {
+            if (mMuteOnLostFocus) Unmute(true);
+            TreeMarkAllDirty();
+          }
+        }
+        RefreshFocusState();
+        // The picture is letterboxed into the new client area.
+        TreeSetMouseMapping(mPlatform.GetPresentationRect(), Rect(0, 0, mWidth, mHeight));
+        if (message.mWParam == SIZE_MAXIMIZED) ChangeScreenMode(false);
+      }
+      break;
+
+    case WM_SYSCOLORCHANGE:
+    case WM_DISPLAYCHANGE:
+      TreeSysColorChanged();
+      TreeMarkAllDirty();
+      break;
+
+    case WM_ACTIVATEAPP:
+      if (isMain && !mIsScreenSaverBlanked && !mClosing && !mShutdown) {
+        RefreshFocusState();
+        if (mHasFocus && !mIsWindowedNow) TreeMarkAllDirty();
+        if (mUrlPending && !mHasFocus) OnUrlOpenSucceeded(mOpeningUrl);
+      }
+      break;
+
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+      mLastUserInputTick = mLastTimerTick;
+      int key = static_cast<int>(message.mWParam);
+      if (key == static_cast<int>(VK_RETURN) && msg == WM_SYSKEYDOWN) {
+        // Alt+Enter toggles the screen mode unless the mode was forced on us.
+        if (!mForceFullscreen && !mTriedWindowed) {
+          ChangeScreenMode(!mIsWindowed);
+          TreeClearKeyStates();
+          mCtrlDown = false;
+          mAltDown = false;
+        }
+        break;
+      }
+      if (key == kDeveloperToggleKey && mWidgetManager != nullptr &&
+          TreeIsKeyDown(static_cast<int>(VK_CONTROL)) && TreeIsKeyDown(static_cast<int>(VK_MENU))) {
+        mDeveloperKeys = !mDeveloperKeys;
+        fprintf(stderr, "Developer keys %s\n", mDeveloperKeys ? "on" : "off");
+      }
+      if (!mDeveloperKeys || !DeveloperKeyDown(key)) TreeKeyDown(key);
+      break;
+    }
+
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      mLastUserInputTick = mLastTimerTick;
+      TreeKeyUp(static_cast<int>(message.mWParam));
+      break;
+
+    case WM_CHAR:
+      mLastUserInputTick = mLastTimerTick;
+      TreeKeyChar(static_cast<int>(message.mWParam & 0xFF));
+      break;
+
+    case WM_TIMER:
+      if (!mIsScreenSaverBlanked && !mClosing && mRunning) OnTimerMessage();
+      break;
+
+    case WM_MOUSEWHEEL:
+      TreeMouseWheel(HighWordSigned(static_cast<int64_t>(message.mWParam)) / WHEEL_DELTA);
+      break;
+
+    case WM_CLOSE:
+      if (isMain || message.mWindow == 0) Shutdown();
+      break;
+
+    default:
+      if (IsMouseMessage(msg) && !mIsScreenSaverBlanked && !mClosing) ProcessMouseMessage(message);
+      break;
+  }
+  return !mMessageQueue.empty();
+}
+
+void KivoAppBase::ProcessMouseMessage(const QueuedMessage& message) {
+  Point p = TreeRemapMouse(LowWordSigned(message.mLParam), HighWordSigned(message.mLParam));
+  mLastUserInputTick = mLastTimerTick;
+  TreeMouseMove(p.mX, p.mY);
+  if (!mMouseIn) {
+    mMouseIn = true;
+    ApplyCursor();
+  }
+  switch (message.mMessage) {
+    case WM_LBUTTONDOWN:
+      mPlatform.SetCapture(true);
+      TreeMouseDown(p.mX, p.mY, 1);
+      break;
+    case WM_LBUTTONDBLCLK:
+      mPlatform.SetCapture(true);
+      TreeMouseDown(p.mX, p.mY, 2);
+      break;
+    case WM_RBUTTONDOWN:
+      mPlatform.SetCapture(true);
+      TreeMouseDown(p.mX, p.mY, -1);
+      break;
+    case WM_RBUTTONDBLCLK:
+      mPlatform.SetCapture(true);
+      TreeMouseDown(p.mX, p.mY, -2);
+      break;
+    case WM_MBUTTONDOWN:
+      mPlatform.SetCapture(true);
+      TreeMouseDown(p.mX, p.mY, 3);
+      break;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP: {
+      uint64_t others = message.mWParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+      if (others == 0) mPlatform.SetCapture(false);
+      int count = message.mMessage == WM_LBUTTONUP ? 1 : message.mMessage == WM_RBUTTONUP ? -1 : 3;
+      TreeMouseUp(p.mX, p.mY, count);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void KivoAppBase::OnTimerMessage() {
+  uint32_t now = GetTick();
+  if (now - mLastTimerTick > 500) mTimerRunStart = now;
+  mLastTimerTick = now;
+
+  if (mUrlPending && now - mTimerRunStart > 5000) {
+    uint32_t sinceOpen = now - mOpeningUrlTick;
+    if (sinceOpen > 8000 && !mHasFocus)
+      OnUrlOpenSucceeded(mOpeningUrl);
+    else if (sinceOpen > 12000 && mHasFocus)
+      OnUrlOpenFailed(mOpeningUrl);
+  }
+
+  bool inside = mPlatform.IsCursorInWindow();
+  if (inside != mMouseIn) {
+    if (!inside) {
+      Point window = mPlatform.GetCursorPosition();
+      Point p = TreeRemapMouse(window.mX, window.mY);
+      TreeMouseExit(p.mX, p.mY);
+    }
+    mMouseIn = inside;
+    ApplyCursor();
+  }
+}
+
+void KivoAppBase::RefreshFocusState() {
+  bool active = mHasFocus && !mMinimized;
+  if (active == mActive) return;
+  mActive = active;
+  if (active) {
+    if (mMuteOnLostFocus) Unmute(true);
+    TreeGotFocus();
+    OnActivated();
+  } else {
+    if (mMuteOnLostFocus) Mute(true);
+    TreeLostFocus();
+    OnDeactivated();
+    mPlatform.SetCapture(false);
+    TreeReleaseHeldButtons();
+  }
+}
+
+// [SECTION] Main window and screen modes
+
+void KivoAppBase::CreateMainWindow() {
+  bool windowed = mIsWindowed || mDemoPlayback;
+  WindowDesc desc;
+  desc.mTitle = mTitle;
+  desc.mWidth = mWidth;
+  desc.mHeight = mHeight;
+  desc.mFullscreen = !windowed;
+  desc.mAllowMaximize = mAllowMaximize;
+  desc.mVisible = false;
+
+  Rect work = mPlatform.GetDesktopWorkArea();
+  if (mPreferredX != -1 || mPreferredY != -1) {
+    // Pull a remembered position back 4 px inside the work area.
+    int x = mPreferredX, y = mPreferredY;
+    if (x < work.mX + 4) x = work.mX + 4;
+    if (y < work.mY + 4) y = work.mY + 4;
+    if (x + mWidth >= work.mX + work.mWidth - 4) x = work.mX + work.mWidth - 4 - mWidth;
+    if (y + mHeight >= work.mY + work.mHeight - 4) y = work.mY + work.mHeight - 4 - mHeight;
+    desc.mX = x;
+    desc.mY = y;
+  } else if (work.mWidth > 0 && work.mHeight > 0) {
+    desc.mX = work.mX + (work.mWidth - mWidth) / 2;
+    desc.mY = work.mY + static_cast<int>((work.mHeight - mHeight) * 0.382);
+  }
+
+  OnBeforeDisplayInit();
+  if (!mPlatform.CreateMainWindow(desc)) {
+    if (!windowed && !mTriedWindowed) {
+      // Full screen failed: fall back to a window once.
+      mTriedWindowed = true;
+      mIsWindowed = true;
+      CreateMainWindow();
+      return;
+    }
+    ShowError(LookupString("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
+              "RESULT_FAIL " + mPlatform.GetLastError());
+    EndProcess(1);
+    return;
+  }
+  mIsWindowedNow = windowed;
+  RebuildScreenImage();
+  TreeSetMouseMapping(mPlatform.GetPresentationRect(), Rect(0, 0, mWidth, mHeight));
+  OnAfterDisplayInit();
+}
+
+void KivoAppBase::ChangeScreenMode(bool windowed, bool is3D, bool force) {
+  if (mForceFullscreen) windowed = false;
+  if (windowed == mIsWindowed && !force) {
+    SetHardwareAcceleration(is3D, true);
+    return;
+  }
+  SetHardwareAcceleration(is3D, false);
+  mIsWindowed = windowed;
+  if (!mPlatform.HasMainWindow() || !mPlatform.SetFullscreen(!windowed)) {
+    CreateMainWindow();
+    if (mShutdown) return;
+  }
+  mIsWindowedNow = windowed;
+  mPlatform.ShowMainWindow(mUrlPending ? ShowCommand::kShowNoActivate : ShowCommand::kShow);
+  TreeSetMouseMapping(mPlatform.GetPresentationRect(), Rect(0, 0, mWidth, mHeight));
+  TreeMarkAllDirty();
+  mLastModeSwitchTick = GetTick();
+}
+
+void KivoAppBase::SetHardwareAcceleration(bool enable, bool reinit) {
+  (void)reinit;
+  if (enable == mIs3D) return;
+  // The software display has no accelerated mode yet: remember the request only.
+  mIs3D = enable;
+  mAccelerationChanged = true;
+}
+
+void KivoAppBase::OnNotifyMessage(uint64_t wparam, int64_t lparam) {
+  (void)lparam;
+  if (wparam != 0) return;
+  fprintf(stderr, "Notify: another copy was started; raising the window\n");
+  if (mPlatform.HasMainWindow()) mPlatform.ShowMainWindow(ShowCommand::kRestore);
+}
+
+void KivoAppBase::OnAlreadyRunning() {
+  if (!mNotifyEnabled) return;
+  if (mSingleInstance != nullptr && !mSingleInstance->NotifyFirst())
+    fprintf(stderr, "Could not notify the running copy: %s\n",
+            mSingleInstance->GetLastError().c_str());
+  EndProcess(0);
+}
+
+void KivoAppBase::EndProcess(int code) {
+  ExitProcess(code);
+  // Only reached when ExitProcess was overridden (tests): stop where the process would.
+  mExitStep = true;
+  mShutdown = true;
+}
+
+// [SECTION] URL opening
+
+bool KivoAppBase::OpenUrl(const std::string& url, bool shutdownAfter) {
+  if (mUrlPending && url == mOpeningUrl) return true;
+  mShutdownOnUrlOpen = shutdownAfter;
+  mUrlPending = true;
+  mOpeningUrl = url;
+  mOpeningUrlTick = GetTick();
+  if (mPlatform.OpenUrl(url)) return true;
+  OnUrlOpenFailed(url);
+  return false;
+}
+
+void KivoAppBase::OnUrlOpenFailed(const std::string& url) {
+  (void)url;
+  mUrlPending = false;
+}
+
+void KivoAppBase::OnUrlOpenSucceeded(const std::string& url) {
+  (void)url;
+  mUrlPending = false;
+  if (mShutdownOnUrlOpen) Shutdown();
+}
+
+void KivoAppBase::HideWindowAndMute() {
+  if (mMusicInterface) mMusicInterface->SetVolume(0);
+  if (mPlatform.HasMainWindow()) mPlatform.ShowMainWindow(ShowCommand::kHide);
+  mClosing = true;
+  ApplyCursor();
+}
+
+}  // namespace Kivo

@@ -1,0 +1,60 @@
+// A KivoAppBase on the null platform for tests: fake clock, in-memory-free registry
+// file in a temp folder, no single-instance lock, no cursor or loading thread unless a
+// test asks, and an ExitProcess that records the code instead of ending the run.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/app/kivo_app_base.h"
+#include "engine/platform/null/null_platform.h"
+#include "engine/platform/registry_store.h"
+#include "support/temp_dir.h"
+
+namespace Kivo::test {
+
+class TestApp : public KivoAppBase {
+ public:
+  explicit TestApp(NullPlatform& platform, RegistryStore* store = nullptr)
+      : KivoAppBase(platform) {
+    mWidth = 800;
+    mHeight = 600;
+    mRegistryKey = "KivoTest";
+    mSingleInstanceCheck = false;
+    mCursorThreadEnabled = false;
+    mLoadingThreadEnabled = false;
+    mAppDir.clear();  // stay in the test's working directory
+    SetRegistryStore(store);
+  }
+
+  void ExitProcess(int code) override { mExitCode = code; }
+  void OnModalOpened() override { mModalOpened++; }
+  void OnModalClosed() override { mModalClosed++; }
+  void OnLoadingFinished() override { mLoadingFinished++; }
+
+  // Test access to the loop's internals.
+  using KivoAppBase::StartLoadingThread;
+  int StepDepth() const { return mStepDepth; }
+  void SetUpdateMultiplier(double factor) { mUpdateMultiplier = factor; }
+  void SetRunning(bool running) { mRunning = running; }
+  // As after a crash: the shutdown does not save settings.
+  void ForgetSettingsLoaded() { mSettingsLoaded = false; }
+
+  int mExitCode = -1;
+  int mModalOpened = 0;
+  int mModalClosed = 0;
+  int mLoadingFinished = 0;
+};
+
+// A registry store in a fresh temp folder, rooted at SOFTWARE\KivoTest.
+struct TestRegistry {
+  TempDir mDir;
+  RegistryStore mStore{mDir.File("user.reg"), "SOFTWARE\\KivoTest"};
+  uint32_t Dword(const std::string& name) {
+    uint32_t value = 0xDEADBEEF;
+    mStore.ReadInteger(name, &value);
+    return value;
+  }
+};
+
+}  // namespace Kivo::test
