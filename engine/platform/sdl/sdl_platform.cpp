@@ -321,6 +321,9 @@ void SdlPlatform::Translate(const SDL_Event& event) {
       }
       break;
     case SDL_TEXTINPUT:
+      // Left Alt + key is a system character (a menu accelerator), never
+      // typing; AltGr (right Alt) still types.
+      if ((SDL_GetModState() & KMOD_LALT) != 0) break;
       for (char c : mCodePage.FromUtf8(event.text.text)) {
         Queue(WM_CHAR, static_cast<uint8_t>(c), 1);
       }

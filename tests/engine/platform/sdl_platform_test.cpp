@@ -146,6 +146,23 @@ TEST_F(SdlPlatformTest, TextArrivesAsCodePageCharacters) {
       << "Cyrillic to 1251, unmappable dropped, Ctrl+C as control character 3";
 }
 
+TEST_F(SdlPlatformTest, TextTypedWithLeftAltIsNotTyping) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.windowID = SDL_GetWindowID(mPlatform.GetSdlWindow());
+  SDL_strlcpy(e.text.text, "a", sizeof(e.text.text));
+  SDL_SetModState(KMOD_LALT);
+  Push(e);
+  auto withAlt = Drain();
+  SDL_SetModState(KMOD_RALT);  // AltGr types
+  Push(e);
+  auto withAltGr = Drain();
+  SDL_SetModState(KMOD_NONE);
+  EXPECT_TRUE(withAlt.empty());
+  ASSERT_EQ(withAltGr.size(), 1u);
+  EXPECT_EQ(withAltGr[0].mMessage, WM_CHAR);
+}
+
 TEST_F(SdlPlatformTest, MouseButtonsWheelAndDoubleClicks) {
   const Uint32 id = SDL_GetWindowID(mPlatform.GetSdlWindow());
   SDL_Event motion{};
