@@ -213,6 +213,22 @@ TEST_F(WidgetInputTest, DisablingDropsHoverPressAndFocus) {
   EXPECT_EQ(Take(), "w:Enter | w:Move 10,10") << "enabling under the resting mouse hovers";
 }
 
+TEST_F(WidgetInputTest, ReleaseHeldButtonsSendsEveryHeldButtonOnce) {
+  LogWidget* w = Add("w", Rect(0, 0, 100, 100));
+  mManager.MouseDown(10, 10, 1);
+  mManager.MouseDown(10, 10, 3);
+  Take();
+  mManager.ReleaseHeldButtons();
+  EXPECT_EQ(Take(), "w:Up 10,10 b0 c1 | w:Up 10,10 b2 c1");
+  EXPECT_FALSE(w->mIsDown);
+  EXPECT_EQ(mManager.mDownButtons, 0);
+  mManager.MouseUp(10, 10, 1);
+  mManager.MouseUp(10, 10, 3);
+  EXPECT_EQ(Take(), "") << "the physical releases arrive after the capture ended";
+  mManager.ReleaseHeldButtons();
+  EXPECT_EQ(Take(), "");
+}
+
 // [SECTION] Keyboard and focus
 
 TEST_F(WidgetInputTest, PressGivesFocusAndKeysGoToTheFocusWidget) {
