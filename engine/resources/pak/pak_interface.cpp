@@ -142,14 +142,21 @@ std::string PakDiskPath(const std::string& name) {
 }
 
 void PakScramble(uint8_t* dst, const uint8_t* src, size_t n) {
-  // Word-at-a-time so the copy runs near memcpy speed.
-  constexpr uint64_t kWordKey = 0x0101010101010101ull * kPakScrambleKey;
+  // 16-byte vectors, four at a time, so the copy runs near memcpy speed.
+  typedef uint8_t Vec16 __attribute__((vector_size(16)));
+  const Vec16 key = {kPakScrambleKey, kPakScrambleKey, kPakScrambleKey, kPakScrambleKey,
+                     kPakScrambleKey, kPakScrambleKey, kPakScrambleKey, kPakScrambleKey,
+                     kPakScrambleKey, kPakScrambleKey, kPakScrambleKey, kPakScrambleKey,
+                     kPakScrambleKey, kPakScrambleKey, kPakScrambleKey, kPakScrambleKey};
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    memcpy(&w, src + i, 8);
-    w ^= kWordKey;
-    memcpy(dst + i, &w, 8);
+  for (; i + 64 <= n; i += 64) {
+    Vec16 v[4];
+    memcpy(v, src + i, 64);
+    v[0] ^= key;
+    v[1] ^= key;
+    v[2] ^= key;
+    v[3] ^= key;
+    memcpy(dst + i, v, 64);
   }
   for (; i < n; ++i) dst[i] = static_cast<uint8_t>(src[i] ^ kPakScrambleKey);
 }

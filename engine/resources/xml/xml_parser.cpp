@@ -10,23 +10,47 @@ namespace Kivo {
 namespace {
 
 // Wide attribute text to narrow: ASCII copied, anything else through the locale.
-std::string Narrow(const std::vector<int32_t>& wide) {
+// out's capacity is reused.
+void Narrow(const std::u32string& wide, std::string& out) {
+  out.resize(wide.size());
   bool ascii = true;
-  for (int32_t c : wide) ascii = ascii && c < 0x80;
-  std::string out;
-  if (ascii) {
-    out.reserve(wide.size());
-    for (int32_t c : wide) out += static_cast<char>(c);
-    return out;
+  for (size_t i = 0; i < wide.size(); ++i) {
+    ascii = ascii && wide[i] < 0x80;
+    out[i] = static_cast<char>(wide[i]);
   }
-  std::wstring w;
-  for (int32_t c : wide) w += static_cast<wchar_t>(c);
+  if (ascii) return;
+  std::wstring w(wide.begin(), wide.end());
   size_t n = wcstombs(nullptr, w.c_str(), 0);
-  if (n == static_cast<size_t>(-1)) return std::string();
+  if (n == static_cast<size_t>(-1)) {
+    out.clear();
+    return;
+  }
   out.resize(n);
   wcstombs(out.data(), w.c_str(), n + 1);
-  return out;
 }
+
+// In place; does nothing (and copies nothing) without an "&".
+void DecodeInPlace(std::string& text) {
+  if (text.find('&') != std::string::npos) text = DecodeXmlEntities(text);
+}
+
+// Bytes that may be taken in bulk, without the per-character state machine:
+// kTagPlain inside a tag outside quotes, kTextPlain in text and end tags,
+// kQuotedPlain inside quotes. Newlines are always excluded (they count lines).
+struct PlainTables {
+  bool tag[256] = {};
+  bool text[256] = {};
+  bool quoted[256] = {};
+  PlainTables() {
+    for (int c = 0; c < 0x80; ++c) {
+      bool printable = c > 32 && c != '"' && c != '<' && c != '>';
+      text[c] = printable;
+      tag[c] = printable && c != '/' && c != '?' && c != '=';
+      quoted[c] = c != '"' && c != '\n';
+    }
+  }
+};
+const PlainTables kPlain;
 
 bool IsSpace(int32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -61,6 +85,39 @@ std::string DecodeXmlEntities(const std::string& text) {
     i = semi + 1;
   }
   return out;
+}
+
+void XMLParser::WideText::Append(int32_t c) {
+  if (!isWide) {
+    if (c < 0x80) {
+      narrow += static_cast<char>(c);
+      return;
+    }
+    isWide = true;
+    wide.assign(narrow.begin(), narrow.end());
+  }
+  wide += static_cast<char32_t>(c);
+}
+
+void XMLParser::WideText::AppendAscii(const char* p, size_t n) {
+  if (isWide) wide.append(p, p + n);
+  else narrow.append(p, n);
+}
+
+void XMLParser::WideText::pop_back() {
+  if (isWide) wide.pop_back();
+  else narrow.pop_back();
+}
+
+void XMLParser::WideText::clear() {
+  narrow.clear();
+  wide.clear();
+  isWide = false;
+}
+
+void XMLParser::WideText::ToNarrow(std::string& out) const {
+  if (isWide) Narrow(wide, out);
+  else out = narrow;
 }
 
 XMLParser::XMLParser(PakInterfaceBase* pak) : mPak(pak) {}
@@ -187,10 +244,14 @@ bool XMLParser::ReadNextNode(XmlNode* node) {
     node->section = mSection;
     node->value.clear();
     node->instruction.clear();
-    node->attributes.clear();
-    node->attributeOrder.clear();
+    // Map nodes are kept for reuse so that steady parsing does not allocate.
+    while (!node->attributes.empty()) mSpareAttributes.push_back(node->attributes.extract(node->attributes.begin()));
+    size_t orderCount = 0;
 
-    std::vector<int32_t> attrName, attrValue;
+    WideText& attrName = mAttrName;
+    WideText& attrValue = mAttrValue;
+    attrName.clear();
+    attrValue.clear();
     bool inQuote = false, quoted = false, spacePending = false;
     bool inAttributes = false, inAttributeValue = false;
     bool instructionText = false;  // instruction: past the target name
@@ -198,10 +259,27 @@ bool XMLParser::ReadNextNode(XmlNode* node) {
 
     auto addAttribute = [&]() {
       if (attrName.empty()) return;
-      std::string name = DecodeXmlEntities(Narrow(attrName));
-      std::string value = DecodeXmlEntities(Narrow(attrValue));
-      auto [it, added] = node->attributes.insert_or_assign(name, value);
-      if (added) node->attributeOrder.push_back(name);
+      attrName.ToNarrow(mName8);
+      attrValue.ToNarrow(mValue8);
+      DecodeInPlace(mName8);
+      DecodeInPlace(mValue8);
+      auto it = node->attributes.find(mName8);
+      if (it != node->attributes.end()) {
+        it->second = mValue8;
+      } else {
+        if (mSpareAttributes.empty()) {
+          node->attributes.emplace(mName8, mValue8);
+        } else {
+          auto handle = std::move(mSpareAttributes.back());
+          mSpareAttributes.pop_back();
+          handle.key() = mName8;
+          handle.mapped() = mValue8;
+          node->attributes.insert(std::move(handle));
+        }
+        if (orderCount < node->attributeOrder.size()) node->attributeOrder[orderCount] = mName8;
+        else node->attributeOrder.push_back(mName8);
+        ++orderCount;
+      }
       attrName.clear();
       attrValue.clear();
       quoted = false;
@@ -214,7 +292,12 @@ bool XMLParser::ReadNextNode(XmlNode* node) {
 
     bool finished = false;
     while (!finished) {
-      int32_t c = ReadChar();
+      int32_t c;
+      if (mPutBack.empty() && !mUtf8 && mPos < mData.size()) {
+        c = static_cast<uint8_t>(mData[mPos++]);  // the common case, inline
+      } else {
+        c = ReadChar();
+      }
       if (c == kEof) {
         if (node->type != NODE_NONE) Fail("Unexpected End of File");
         return false;
@@ -342,9 +425,9 @@ bool XMLParser::ReadNextNode(XmlNode* node) {
         } else if (c == '=' && !inQuote && !inAttributeValue) {
           inAttributeValue = true;
         } else if (inAttributeValue) {
-          attrValue.push_back(c);
+          attrValue.Append(c);
         } else {
-          attrName.push_back(c);
+          attrName.Append(c);
         }
       } else {
         if (spacePending) {
@@ -353,10 +436,28 @@ bool XMLParser::ReadNextNode(XmlNode* node) {
         }
         node->value += static_cast<char>(c);
       }
+
+      // Take the run of plain ASCII that follows in one step; it would go to the
+      // same string one character at a time with no state change.
+      if (mPutBack.empty()) {
+        const bool* table = inQuote ? kPlain.quoted : node->type == NODE_START ? kPlain.tag : kPlain.text;
+        const char* begin = mData.data() + mPos;
+        const char* end = mData.data() + mData.size();
+        const char* q = begin;
+        while (q < end && table[static_cast<uint8_t>(*q)]) ++q;
+        size_t n = static_cast<size_t>(q - begin);
+        if (n > 0) {
+          if (node->type != NODE_START || !inAttributes) node->value.append(begin, n);
+          else if (inAttributeValue) attrValue.AppendAscii(begin, n);
+          else attrName.AppendAscii(begin, n);
+          mPos += n;
+        }
+      }
     }
 
     addAttribute();
-    node->value = DecodeXmlEntities(node->value);
+    node->attributeOrder.resize(orderCount);
+    DecodeInPlace(node->value);
     if (node->type == NODE_COMMENT && !mAllowComments) continue;
     return true;
   }

@@ -89,6 +89,25 @@ class XMLParser {
   bool mHasFailed = false;
   bool mAllowComments = false;
   std::string mSection;
+
+  // Attribute text as read: ASCII kept as bytes until the first wider character
+  // switches it to 32-bit storage.
+  struct WideText {
+    std::string narrow;
+    std::u32string wide;
+    bool isWide = false;
+    void Append(int32_t c);
+    void AppendAscii(const char* p, size_t n);
+    bool empty() const { return isWide ? wide.empty() : narrow.empty(); }
+    void pop_back();
+    void clear();
+    void ToNarrow(std::string& out) const;
+  };
+
+  // Scratch reused across nodes (attribute text, narrow copies, spare map nodes).
+  WideText mAttrName, mAttrValue;
+  std::string mName8, mValue8;
+  std::vector<std::map<std::string, std::string>::node_type> mSpareAttributes;
 };
 
 // Replaces the entities &lt; &amp; &gt; &quot; &apos; &nbsp; (a space) and &cr; (a
