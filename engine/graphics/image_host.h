@@ -19,7 +19,8 @@ class ImageHost {
   virtual void RegisterImage(MemoryImage* image) = 0;
   virtual void UnregisterImage(MemoryImage* image) = 0;
 
-  // 512 entries: i for i < 256, 255 above. Must outlive every registered image.
+  // 512 entries: i for i < 256, 255 above (the vectorised paths saturate the same
+  // way). Must outlive every registered image.
   virtual const uint8_t* GetSaturationTable() const;
   // The display's pixel layout, or nullptr before a display exists.
   virtual const NativeDisplay* GetNativeDisplay() const { return nullptr; }

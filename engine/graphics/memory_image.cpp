@@ -19,6 +19,7 @@
 #include "engine/graphics/image_host.h"
 #include "engine/graphics/native_display.h"
 #include "engine/graphics/raster/blend.h"
+#include "engine/graphics/raster/row_ops.h"
 #include "engine/graphics/raster/source_pixels.h"
 #include "engine/graphics/raster/transformed_blits.h"
 
@@ -453,8 +454,11 @@ void MemoryImage::FillRect(const Rect& rectIn, const Color& color, int) {
   uint32_t a = c >> 24;
   if (a == 0) return;
   if (a == 255) {
-    for (int y = r.mY; y < r.mY + r.mHeight; ++y)
-      std::fill_n(bits + static_cast<size_t>(y) * mWidth + r.mX, r.mWidth, c);
+    if (r.mX == 0 && r.mWidth == mWidth)  // whole rows: one contiguous run
+      raster::FillRow(bits + static_cast<size_t>(r.mY) * mWidth, c, r.mWidth * r.mHeight);
+    else
+      for (int y = r.mY; y < r.mY + r.mHeight; ++y)
+        raster::FillRow(bits + static_cast<size_t>(y) * mWidth + r.mX, c, r.mWidth);
   } else {
     const raster::BlendWeights& bw = raster::GetBlendWeights();
     for (int y = r.mY; y < r.mY + r.mHeight; ++y) {
@@ -692,7 +696,7 @@ void MemoryImage::Blt(Image* sourceImage, int x, int y, const Rect& srcRectIn,
             if (a == 255) {
               std::memcpy(d + i, s + i, n * sizeof(uint32_t));
             } else if (a != 0) {
-              for (int k = i; k < i + n; ++k) d[k] = raster::BlendOntoOpaque(d[k], s[k]);
+              raster::BlendRowOntoOpaque(d + i, s + i, n);
             }
             i += n;
           }
@@ -715,6 +719,24 @@ void MemoryImage::Blt(Image* sourceImage, int x, int y, const Rect& srcRectIn,
   } else {
     const uint8_t* T = GetSaturationTable();
     const bool srcAlpha = source->mHasAlpha;
+    const uint8_t* rl = mod.mWhite ? source->GetRLAlphaData() : nullptr;
+    if (rl) {
+      // Transparent runs add nothing and are skipped; the saturation is min(c, 255).
+      auto addRun = srcAlpha ? raster::AddRowAlpha : raster::AddRowOpaque;
+      for (int r = 0; r < dst.mHeight; ++r) {
+        size_t so = static_cast<size_t>(src.mY + r) * sw + src.mX;
+        const uint32_t* s = sbits + so;
+        const uint8_t* runs = rl + so;
+        uint32_t* d = dbits + static_cast<size_t>(dst.mY + r) * mWidth + dst.mX;
+        for (int i = 0; i < dst.mWidth;) {
+          int n = std::min<int>(runs[i], dst.mWidth - i);
+          if (s[i] >> 24) addRun(d + i, s + i, n);
+          i += n;
+        }
+      }
+      MarkPixelsChanged();
+      return;
+    }
     for (int r = 0; r < dst.mHeight; ++r) {
       const uint32_t* s = sbits + static_cast<size_t>(src.mY + r) * sw + src.mX;
       uint32_t* d = dbits + static_cast<size_t>(dst.mY + r) * mWidth + dst.mX;

@@ -2,6 +2,7 @@
 // path against a per-pixel scalar reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -151,6 +152,37 @@ TEST(BlendTest, FastOpaquePathMatchesScalarReference) {
         }
         ASSERT_EQ(d.GetBits()[y * w + x], want) << "pixel " << x << "," << y;
       }
+    }
+  }
+}
+
+// The run-skipping, vectorised additive path must equal the per-pixel formula, for
+// sources with and without partial alpha.
+TEST(BlendTest, AdditivePathMatchesScalarReference) {
+  std::mt19937 rng(99);
+  const int w = 67, h = 9;
+  for (bool partial : {true, false}) {
+    std::vector<uint32_t> src(w * h), dst(w * h);
+    for (auto& p : src) {
+      uint32_t kind = rng() % 3;
+      uint32_t a = kind == 0 ? 0 : (kind == 1 || !partial) ? 255 : 1 + rng() % 254;
+      p = (a << 24) | (rng() & 0xFFFFFF);
+    }
+    for (auto& p : dst) p = rng();
+    MemoryImage s, d;
+    s.SetBits(src.data(), w, h, true);
+    d.SetBits(dst.data(), w, h, true);
+    ASSERT_EQ(s.GetHasAlpha(), partial);
+    d.Blt(&s, 0, 0, Rect(0, 0, w, h), Color::White, DRAW_MODE_ADDITIVE);
+    for (int i = 0; i < w * h; ++i) {
+      uint32_t sp = src[i], dp = dst[i], as = sp >> 24;
+      uint32_t want = dp & 0xFF000000u;
+      for (int shift : {0, 8, 16}) {
+        uint32_t cs = (sp >> shift) & 0xFF, cd = (dp >> shift) & 0xFF;
+        uint32_t add = partial ? (cs * as >> 8) : (as ? cs : 0);
+        want |= std::min(cd + add, 255u) << shift;
+      }
+      ASSERT_EQ(d.GetBits()[i], want) << "pixel " << i << (partial ? " (partial alpha)" : "");
     }
   }
 }

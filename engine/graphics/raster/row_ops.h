@@ -1,0 +1,21 @@
+// Row operations of the plain blit and fill paths, vectorised where the CPU allows
+// (SSE2) and bit-identical to the scalar formulas in blend.h.
+#pragma once
+
+#include <cstdint>
+
+namespace Kivo::raster {
+
+// d[i] = c for n pixels.
+void FillRow(uint32_t* d, uint32_t c, int n);
+// Partial-alpha source onto an opaque destination: channel' = (cd * (256 - a) >> 8) +
+// (cs * a >> 8), alpha 255 (BlendOntoOpaque).
+void BlendRowOntoOpaque(uint32_t* d, const uint32_t* s, int n);
+// Additive, source with partial alpha: channel' = min(255, cd + (cs * As >> 8)), the
+// destination alpha kept (BlendAdditiveAlpha).
+void AddRowAlpha(uint32_t* d, const uint32_t* s, int n);
+// Additive, source without partial alpha: channel' = min(255, cd + cs) where As != 0
+// (BlendAdditiveOpaque).
+void AddRowOpaque(uint32_t* d, const uint32_t* s, int n);
+
+}  // namespace Kivo::raster
