@@ -57,9 +57,17 @@ SingleInstance::SingleInstance(std::string productName, std::string runtimeDir) 
   std::string dir = runtimeDir.empty() ? DefaultRuntimeDir() : runtimeDir;
   std::string name = SafeName(productName);
   // In the shared /tmp fallback the user id keeps users apart.
-  if (dir == "/tmp") name += "-" + std::to_string(::getuid());
-  mLockPath = dir + "/" + name + "Mutex.lock";
-  mSocketPath = dir + "/" + name + "Notify.sock";
+  if (dir == "/tmp") {
+    name.push_back('-');
+    name.append(std::to_string(::getuid()));
+  }
+  std::string base = dir;
+  base.push_back('/');
+  base.append(name);
+  mLockPath = base;
+  mLockPath.append("Mutex.lock");
+  mSocketPath = base;
+  mSocketPath.append("Notify.sock");
 }
 
 SingleInstance::~SingleInstance() { Release(); }
