@@ -45,9 +45,12 @@ int RunDataCheck(const std::vector<std::string>& args) {
     return 0;
   }
   std::string dataDir, root;
+  bool screens = true;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--root" && i + 1 < args.size()) {
       root = args[++i];
+    } else if (args[i] == "--no-screens") {
+      screens = false;
     } else if (!args[i].empty() && args[i][0] == '-') {
       fprintf(stderr, "kivo-tool data check: unknown option '%s'\n", args[i].c_str());
       PrintUsage("data check");
@@ -64,7 +67,7 @@ int RunDataCheck(const std::vector<std::string>& args) {
     return 2;
   }
   Diagnostics diags;
-  CheckData(dataDir, root, diags);
+  CheckData(dataDir, root, screens, diags);
   diags.Print(stdout);
   int warnings = static_cast<int>(diags.Items().size()) - diags.ErrorCount();
   printf("%d error(s), %d warning(s)\n", diags.ErrorCount(), warnings);
@@ -79,11 +82,12 @@ ToolCommand gDataDecompile{"data decompile", "DATA_DIR OUT_SRC_DIR",
                            "Turn DATA_DIR/data.dtm, data.dtt and effect/*.eff into JSON sources\n"
                            "that 'data compile' turns back into the same bytes.",
                            &RunDataDecompile};
-ToolCommand gDataCheck{"data check", "DATA_DIR [--root GAME_DIR]",
+ToolCommand gDataCheck{"data check", "DATA_DIR [--root GAME_DIR] [--no-screens]",
                        "Check a data folder: image and text keys resolve, image files and effect\n"
                        "images exist, scene names are unique, and the scenes and objects the game's\n"
                        "screens look up are present. Image paths are resolved against GAME_DIR\n"
-                       "(default: the folder above DATA_DIR). Exit status 1 when there are errors.",
+                       "(default: the folder above DATA_DIR). --no-screens skips the screens' list\n"
+                       "(for data sets that are not a whole game). Exit status 1 when there are errors.",
                        &RunDataCheck};
 
 }  // namespace

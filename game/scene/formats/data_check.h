@@ -10,7 +10,9 @@
 namespace Kivo {
 
 // `gameDir` is the folder image paths are relative to (the game's working directory);
-// empty means the folder above `dataDir`. Returns false when any error was reported.
-bool CheckData(const std::string& dataDir, const std::string& gameDir, Diagnostics& diags);
+// empty means the folder above `dataDir`. With `screens`, also checks that the scenes,
+// objects (by name and class), images, texts and effect files that the game's screens
+// and levels look up are present. Returns false when any error was reported.
+bool CheckData(const std::string& dataDir, const std::string& gameDir, bool screens, Diagnostics& diags);
 
 }  // namespace Kivo
