@@ -69,18 +69,21 @@ bool DecodeOgg(std::span<const uint8_t> bytes, PcmSound* out, std::string* error
   }
   const size_t want = static_cast<size_t>(total) * frameBytes;
   out->format = PcmFormat{info->channels, 16, static_cast<int>(info->rate)};
-  // Grow with the decoded data rather than trusting the announced length up front.
-  out->data.clear();
-  out->data.reserve(std::min(want, bytes.size() * 16));
-  char chunk[16384];
+  // Decode straight into the output, growing it with the decoded data rather than
+  // trusting the announced length up front.
+  size_t got = 0;
+  out->data.resize(std::min(want, std::max<size_t>(bytes.size() * 16, 65536)));
   int section = 0;
-  while (out->data.size() < want) {
-    const long got = ov_read(&vf, chunk, sizeof chunk, 0, 2, 1, &section);
-    if (got == OV_HOLE) continue;
-    if (got <= 0) break;
-    const size_t take = std::min(static_cast<size_t>(got), want - out->data.size());
-    out->data.insert(out->data.end(), chunk, chunk + take);
+  while (got < want) {
+    if (got == out->data.size()) out->data.resize(std::min(want, out->data.size() * 2));
+    const size_t room = std::min<size_t>(out->data.size() - got, 1 << 20);
+    const long n = ov_read(&vf, reinterpret_cast<char*>(out->data.data() + got),
+                           static_cast<int>(room), 0, 2, 1, &section);
+    if (n == OV_HOLE) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
   }
+  out->data.resize(got);
   if (out->data.size() != want) {
     out->data.clear();
     return Fail(error, "the Ogg Vorbis stream ended early");
