@@ -14,7 +14,7 @@ namespace Kivo {
 
 Dialog::Dialog(Image* componentImage, Image* buttonComponentImage, int id, bool isModal,
                const std::string& header, const std::string& lines, const std::string& footer,
-               int buttonMode, DialogListener* listener)
+               int buttonMode, DialogListener* listener, WidgetHost* host)
     : mDialogListener(listener),
       mComponentImage(componentImage),
       mDialogHeader(header),
@@ -22,7 +22,8 @@ Dialog::Dialog(Image* componentImage, Image* buttonComponentImage, int id, bool 
       mDialogFooter(footer),
       mButtonMode(buttonMode),
       mId(id),
-      mIsModal(isModal) {
+      mIsModal(isModal),
+      mHost(host != nullptr ? host : dynamic_cast<WidgetHost*>(listener)) {
   mHasAlpha = true;
   mHasTransparencies = true;
   mPriority = 1;
@@ -66,7 +67,7 @@ Dialog::~Dialog() {
 
 void Dialog::OnAttached(WidgetManager* manager) {
   Widget::OnAttached(manager);
-  mHost = manager->mHost;
+  if (mHost == nullptr) mHost = manager->mHost;
   for (DialogButton* b : {mYesButton, mNoButton}) {
     if (b != nullptr) manager->AddWidget(b);
   }

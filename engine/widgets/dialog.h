@@ -46,10 +46,13 @@ class Dialog : public Widget, public ButtonListener {
   };
 
   // Images are not owned and may be null. `listener` (not owned, may be null) gets the
-  // button events; the application passes itself.
+  // button events; the application passes itself. `host` (not owned) makes the default
+  // fonts and cursors before the dialog enters a tree (GetPreferredHeight is asked
+  // first); when null, a listener that is also a WidgetHost (the application) serves,
+  // and otherwise the manager's host once the dialog is attached.
   Dialog(Image* componentImage, Image* buttonComponentImage, int id, bool isModal,
          const std::string& header, const std::string& lines, const std::string& footer,
-         int buttonMode, DialogListener* listener = nullptr);
+         int buttonMode, DialogListener* listener = nullptr, WidgetHost* host = nullptr);
   ~Dialog() override;
 
   void OnAttached(WidgetManager* manager) override;
@@ -110,7 +113,7 @@ class Dialog : public Widget, public ButtonListener {
 
  protected:
   void EnsureFonts();
-  WidgetHost* mHost = nullptr;  // remembered while attached, for cursors and fonts
+  WidgetHost* mHost = nullptr;  // not owned; for cursors, fonts and stepping the loop
 };
 
 }  // namespace Kivo

@@ -146,6 +146,22 @@ TEST_F(DialogTest, PreferredHeightCountsEachPart) {
   mManager.RemoveWidget(&body);
 }
 
+TEST_F(DialogTest, FontsAreAvailableBeforeTheDialogEntersATree) {
+  // The application sizes a dialog by its preferred height before adding it.
+  Dialog withHost(nullptr, nullptr, 1, true, "H", "", "", Dialog::BUTTONS_NONE, &mListener, &mHost);
+  EXPECT_EQ(withHost.GetPreferredHeight(300), 48 + 14);
+
+  struct AppLike : FakeHost, DialogListener {};
+  AppLike app;
+  app.mFontFactory = [] { return new FakeFont(); };
+  Dialog viaListener(nullptr, nullptr, 1, true, "H", "", "", Dialog::BUTTONS_NONE, &app);
+  EXPECT_EQ(viaListener.GetPreferredHeight(300), 48 + 14)
+      << "an application that is both listener and host serves as the host";
+
+  Dialog alone(nullptr, nullptr, 1, true, "H", "", "", Dialog::BUTTONS_NONE);
+  EXPECT_EQ(alone.GetPreferredHeight(300), 48) << "without any host there is no font to measure";
+}
+
 TEST_F(DialogTest, FooterModeDrawsNoFooterText) {
   for (int mode : {Dialog::BUTTONS_NONE, Dialog::BUTTONS_FOOTER}) {
     SCOPED_TRACE(mode);
