@@ -32,12 +32,12 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, std::stri
                    uint64_t maxSize) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
-    error = path + ": is a folder, not a file";
+    error = "is a folder, not a file";
     return false;
   }
   FILE* f = fopen(path.c_str(), "rb");
   if (!f) {
-    error = path + ": cannot open: " + strerror(errno);
+    error = std::string("cannot open: ") + strerror(errno);
     return false;
   }
   out.clear();
@@ -46,7 +46,7 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, std::stri
   while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) {
     if (out.size() + n > maxSize) {
       fclose(f);
-      error = path + ": larger than " + std::to_string(maxSize) + " bytes";
+      error = "larger than " + std::to_string(maxSize) + " bytes";
       return false;
     }
     out.insert(out.end(), chunk, chunk + n);
@@ -54,7 +54,7 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, std::stri
   bool bad = ferror(f) != 0;
   fclose(f);
   if (bad) {
-    error = path + ": read error";
+    error = "read error";
     return false;
   }
   return true;

@@ -9,8 +9,8 @@ namespace Kivo {
 
 inline constexpr uint64_t kMaxDataFileSize = 512ull << 20;  // bytes
 
-// False with a message when the file cannot be opened or read or is larger than
-// maxSize bytes.
+// False with a message (without the path) when the file cannot be opened or read or is
+// larger than maxSize bytes.
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, std::string& error,
                    uint64_t maxSize = kMaxDataFileSize);
 bool ReadFileText(const std::string& path, std::string& out, std::string& error);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "game/scene/formats/data_sources.h"
+#include "game/scene/formats/file_io.h"
 #include "support/temp_dir.h"
 
 namespace Kivo {
@@ -60,7 +61,6 @@ TEST(DataCheckTest, BrokenReferencesAreErrorsAndOddContentWarnings) {
       {"scenes/dlgExit.json",
        R"({"scene": "dlgExit", "root": {"name": "r", "type": 2, "properties": {"_keySound": "x"}}})", true,
        "neither an image key"},
-      {"scenes/dlgExit.json", R"({"scene": "Main", "root": {"name": "r", "type": 2}})", false, "appears twice"},
       {"scenes/dlgExit.json",
        R"({"scene": "dlgExit", "root": {"name": "r", "class": "sObjButton", "quad": [0,0, 0,10, 10,10, 10,0]}})",
        true, "counter-clockwise"},
@@ -88,6 +88,25 @@ TEST(DataCheckTest, BrokenReferencesAreErrorsAndOddContentWarnings) {
                        << AllMessages(diags);
     EXPECT_EQ(ok, c.mWarning) << c.mFragment << ": the result is false exactly when errors were found";
   }
+}
+
+TEST(DataCheckTest, DuplicateSceneNamesAreErrors) {
+  // The compiler refuses duplicates, so the file is put together from the tables.
+  test::TempDir tmp;
+  CompileSample(tmp, "", "");
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(ReadFileBytes(tmp.File("data/data.dtm"), bytes, error)) << error;
+  SceneTable table;
+  ASSERT_TRUE(ReadSceneTable(bytes, table, error)) << error;
+  table.mScenes.push_back(table.mScenes[1]);
+  ASSERT_TRUE(WriteSceneTable(table, bytes, error)) << error;
+  ASSERT_TRUE(WriteFilesAtomically({{tmp.File("data/data.dtm"), bytes}}, error)) << error;
+  Diagnostics diags;
+  EXPECT_FALSE(CheckData(tmp.File("data"), kSample, false, diags));
+  EXPECT_NE(AllMessages(diags).find("scene \"mnMainMenu\" appears twice in the directory (entries 2 and 4)"),
+            std::string::npos)
+      << AllMessages(diags);
 }
 
 TEST(DataCheckTest, UnreadableFilesAreErrors) {
