@@ -730,7 +730,11 @@ void MemoryImage::Blt(Image* sourceImage, int x, int y, const Rect& srcRectIn,
         uint32_t* d = dbits + static_cast<size_t>(dst.mY + r) * mWidth + dst.mX;
         for (int i = 0; i < dst.mWidth;) {
           int n = std::min<int>(runs[i], dst.mWidth - i);
-          if (s[i] >> 24) addRun(d + i, s + i, n);
+          uint32_t a = s[i] >> 24;
+          if (a == 255 && srcAlpha)
+            raster::AddRowAlphaOpaquePixels(d + i, s + i, n);
+          else if (a != 0)
+            addRun(d + i, s + i, n);
           i += n;
         }
       }

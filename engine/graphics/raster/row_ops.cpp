@@ -87,6 +87,26 @@ void AddRowAlpha(uint32_t* d, const uint32_t* s, int n) {
   for (; i < n; ++i) d[i] = BlendAdditiveAlpha(d[i], s[i], T);
 }
 
+void AddRowAlphaOpaquePixels(uint32_t* d, const uint32_t* s, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i one = _mm_set1_epi32(0x00010101);
+  for (; i + 8 <= n; i += 8) {
+    __m128i a0 = _mm_subs_epu8(_mm_and_si128(Load(s + i), rgb), one);
+    __m128i a1 = _mm_subs_epu8(_mm_and_si128(Load(s + i + 4), rgb), one);
+    Store(d + i, _mm_adds_epu8(Load(d + i), a0));
+    Store(d + i + 4, _mm_adds_epu8(Load(d + i + 4), a1));
+  }
+  for (; i + 4 <= n; i += 4) {
+    __m128i add = _mm_subs_epu8(_mm_and_si128(Load(s + i), rgb), one);
+    Store(d + i, _mm_adds_epu8(Load(d + i), add));
+  }
+#endif
+  const uint8_t* T = Saturation();
+  for (; i < n; ++i) d[i] = BlendAdditiveAlpha(d[i], s[i], T);
+}
+
 void AddRowOpaque(uint32_t* d, const uint32_t* s, int n) {
   int i = 0;
 #if defined(__SSE2__)

@@ -14,6 +14,9 @@ void BlendRowOntoOpaque(uint32_t* d, const uint32_t* s, int n);
 // Additive, source with partial alpha: channel' = min(255, cd + (cs * As >> 8)), the
 // destination alpha kept (BlendAdditiveAlpha).
 void AddRowAlpha(uint32_t* d, const uint32_t* s, int n);
+// AddRowAlpha for pixels that all have alpha 255: cs * 255 >> 8 is cs - 1 (0 stays 0),
+// so no multiply is needed.
+void AddRowAlphaOpaquePixels(uint32_t* d, const uint32_t* s, int n);
 // Additive, source without partial alpha: channel' = min(255, cd + cs) where As != 0
 // (BlendAdditiveOpaque).
 void AddRowOpaque(uint32_t* d, const uint32_t* s, int n);
