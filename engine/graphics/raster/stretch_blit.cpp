@@ -9,7 +9,7 @@ namespace Kivo::raster {
 namespace {
 
 // Resampling taps of one output pixel: source indices [mFirst, mFirst + mCount) with
-// weights summing to 1.
+// integer weights summing to 256.
 struct Taps {
   int mFirst = 0;
   int mCount = 0;
@@ -18,8 +18,19 @@ struct Taps {
 
 struct AxisFilter {
   std::vector<Taps> mTaps;
-  std::vector<float> mWeights;
+  std::vector<uint32_t> mWeights;
 };
+
+// Rounds the real weights w[0..n) (summing to 1) to integers summing to exactly 256.
+void QuantizeWeights(const double* w, int n, uint32_t* out) {
+  int total = 0, largest = 0;
+  for (int k = 0; k < n; ++k) {
+    out[k] = static_cast<uint32_t>(std::lround(w[k] * 256.0));
+    total += static_cast<int>(out[k]);
+    if (out[k] > out[largest]) largest = k;
+  }
+  out[largest] = static_cast<uint32_t>(static_cast<int>(out[largest]) + 256 - total);
+}
 
 // Output pixels [0, outCount) of an axis whose source interval is [srcStart,
 // srcStart + srcLen) (px, may be fractional) inside source indices [lo, hi).
@@ -27,54 +38,93 @@ AxisFilter BuildAxis(int outCount, double srcStart, double srcLen, int lo, int h
   AxisFilter f;
   f.mTaps.resize(outCount);
   const double scale = srcLen / outCount;  // source px per output px
+  std::vector<double> real;
   for (int j = 0; j < outCount; ++j) {
     Taps& t = f.mTaps[j];
-    t.mWeightOffset = static_cast<int>(f.mWeights.size());
+    real.clear();
     if (scale >= 1.0) {
       // Box filter: coverage of each source pixel by [a, b).
       double a = srcStart + j * scale, b = a + scale;
       int first = std::clamp(static_cast<int>(std::floor(a)), lo, hi - 1);
       int last = std::clamp(static_cast<int>(std::ceil(b)) - 1, first, hi - 1);
       t.mFirst = first;
-      t.mCount = last - first + 1;
       double total = 0;
       for (int k = first; k <= last; ++k) {
-        double cover = std::min<double>(b, k + 1) - std::max<double>(a, k);
-        cover = std::max(cover, 0.0);
-        f.mWeights.push_back(static_cast<float>(cover));
+        double cover = std::max(std::min<double>(b, k + 1) - std::max<double>(a, k), 0.0);
+        real.push_back(cover);
         total += cover;
       }
       if (total <= 0) {
-        f.mWeights.back() = 1.0f;
+        real.back() = 1.0;
         total = 1.0;
       }
-      for (int k = 0; k < t.mCount; ++k)
-        f.mWeights[t.mWeightOffset + k] = static_cast<float>(f.mWeights[t.mWeightOffset + k] / total);
+      for (double& w : real) w /= total;
     } else {
       // Linear between the two nearest source pixel centres, edges held.
       double c = srcStart + (j + 0.5) * scale - 0.5;
       int i0 = static_cast<int>(std::floor(c));
       double frac = c - i0;
       int a = std::clamp(i0, lo, hi - 1), b = std::clamp(i0 + 1, lo, hi - 1);
-      if (a == b) {
-        t.mFirst = a;
-        t.mCount = 1;
-        f.mWeights.push_back(1.0f);
-      } else {
-        t.mFirst = a;
-        t.mCount = 2;
-        f.mWeights.push_back(static_cast<float>(1.0 - frac));
-        f.mWeights.push_back(static_cast<float>(frac));
-      }
+      t.mFirst = a;
+      real.push_back(1.0 - frac);
+      if (b != a) real.push_back(frac);
     }
+    // Drop taps that round to nothing at either end.
+    std::vector<uint32_t> q(real.size());
+    QuantizeWeights(real.data(), static_cast<int>(real.size()), q.data());
+    size_t b = 0, e = q.size();
+    while (e - b > 1 && q[b] == 0) ++b;
+    while (e - b > 1 && q[e - 1] == 0) --e;
+    t.mFirst += static_cast<int>(b);
+    t.mCount = static_cast<int>(e - b);
+    t.mWeightOffset = static_cast<int>(f.mWeights.size());
+    f.mWeights.insert(f.mWeights.end(), q.begin() + b, q.begin() + e);
   }
   return f;
 }
 
-// Alpha-weighted colour, 0..255 per channel, colour premultiplied by alpha / 255.
-struct Premul {
-  float mA = 0, mR = 0, mG = 0, mB = 0;
+// A pixel as four 16-bit lanes of one word: alpha << 48 | red << 32 | green << 16 |
+// blue. Weighted sums of lanes holding at most 255 with weights summing to 256 never
+// carry into the next lane.
+inline uint64_t Premultiplied(uint32_t p) {
+  uint64_t a = p >> 24;
+  if (a == 0) return 0;
+  if (a == 255) {
+    return 0x00FF000000000000ull | static_cast<uint64_t>((p >> 16) & 0xFF) << 32 |
+           static_cast<uint64_t>((p >> 8) & 0xFF) << 16 | (p & 0xFF);
+  }
+  uint64_t r = (((p >> 16) & 0xFF) * a + 127) / 255;
+  uint64_t g = (((p >> 8) & 0xFF) * a + 127) / 255;
+  uint64_t b = ((p & 0xFF) * a + 127) / 255;
+  return a << 48 | r << 32 | g << 16 | b;
+}
+
+// Lanes of a sum of 8.8 values rounded back to 8 bits.
+inline uint64_t RoundLanes(uint64_t v) {
+  return ((v + 0x0080008000800080ull) >> 8) & 0x00FF00FF00FF00FFull;
+}
+
+struct Reciprocals {
+  uint32_t mValue[256];  // round(255 * 65536 / a)
+  Reciprocals() {
+    mValue[0] = 0;
+    for (int a = 1; a < 256; ++a) mValue[a] = static_cast<uint32_t>((255u * 65536u + a / 2) / a);
+  }
 };
+
+// Back from premultiplied 8-bit lanes to ARGB.
+inline uint32_t Unpremultiplied(uint64_t v, const Reciprocals& recip) {
+  uint32_t a = static_cast<uint32_t>(v >> 48);
+  uint32_t r = static_cast<uint32_t>(v >> 32) & 0xFF, g = static_cast<uint32_t>(v >> 16) & 0xFF,
+           b = static_cast<uint32_t>(v) & 0xFF;
+  if (a != 255) {
+    uint32_t m = recip.mValue[a];
+    r = std::min<uint32_t>((r * m + 32768) >> 16, 255);
+    g = std::min<uint32_t>((g * m + 32768) >> 16, 255);
+    b = std::min<uint32_t>((b * m + 32768) >> 16, 255);
+  }
+  return a << 24 | r << 16 | g << 8 | b;
+}
 
 }  // namespace
 
@@ -116,59 +166,50 @@ void StretchBlit(const PixelBuffer& dest, const SourceBuffer& source, const Rect
 
   const AxisFilter fx = BuildAxis(vis.mWidth, srcX, srcW, loX, hiX);
   const AxisFilter fy = BuildAxis(vis.mHeight, srcY, srcH, loY, hiY);
-  int rowLo = hiY, rowHi = loY;
+  int rowLo = hiY, rowHi = loY, colLo = hiX, colHi = loX;
   for (const Taps& t : fy.mTaps) {
     rowLo = std::min(rowLo, t.mFirst);
     rowHi = std::max(rowHi, t.mFirst + t.mCount);
   }
-  // Horizontal pass over the source rows the vertical taps use.
-  const int rows = rowHi - rowLo;
-  std::vector<Premul> mid(static_cast<size_t>(rows) * vis.mWidth);
+  for (const Taps& t : fx.mTaps) {
+    colLo = std::min(colLo, t.mFirst);
+    colHi = std::max(colHi, t.mFirst + t.mCount);
+  }
+  // Horizontal pass over the source rows the vertical taps use, on premultiplied
+  // pixels; results rounded to 8-bit lanes.
+  const int rows = rowHi - rowLo, cols = colHi - colLo;
+  std::vector<uint64_t> pre(cols);
+  std::vector<uint64_t> mid(static_cast<size_t>(rows) * vis.mWidth);
   for (int r = 0; r < rows; ++r) {
-    const uint32_t* s = source.mBits + static_cast<size_t>(rowLo + r) * source.mWidth;
-    Premul* out = mid.data() + static_cast<size_t>(r) * vis.mWidth;
+    const uint32_t* s = source.mBits + static_cast<size_t>(rowLo + r) * source.mWidth + colLo;
+    for (int k = 0; k < cols; ++k) pre[k] = Premultiplied(s[k]);
+    uint64_t* out = mid.data() + static_cast<size_t>(r) * vis.mWidth;
     for (int j = 0; j < vis.mWidth; ++j) {
       const Taps& t = fx.mTaps[j];
-      const float* w = fx.mWeights.data() + t.mWeightOffset;
-      Premul acc;
-      for (int k = 0; k < t.mCount; ++k) {
-        uint32_t p = s[t.mFirst + k];
-        float a = static_cast<float>(p >> 24) * w[k];
-        acc.mA += a;
-        acc.mR += static_cast<float>((p >> 16) & 0xFF) * a;
-        acc.mG += static_cast<float>((p >> 8) & 0xFF) * a;
-        acc.mB += static_cast<float>(p & 0xFF) * a;
-      }
-      out[j] = acc;
+      const uint32_t* w = fx.mWeights.data() + t.mWeightOffset;
+      const uint64_t* p = pre.data() + (t.mFirst - colLo);
+      uint64_t acc = 0;
+      for (int k = 0; k < t.mCount; ++k) acc += p[k] * w[k];
+      out[j] = RoundLanes(acc);
     }
   }
-  // Vertical pass and write.
-  std::vector<Premul> line(vis.mWidth);
+  // Vertical pass, back to straight alpha, and write.
+  static const Reciprocals kRecip;
+  std::vector<uint64_t> line(vis.mWidth);
   for (int i = 0; i < vis.mHeight; ++i) {
     const Taps& t = fy.mTaps[i];
-    const float* w = fy.mWeights.data() + t.mWeightOffset;
-    std::fill(line.begin(), line.end(), Premul{});
+    const uint32_t* w = fy.mWeights.data() + t.mWeightOffset;
+    std::fill(line.begin(), line.end(), 0);
     for (int k = 0; k < t.mCount; ++k) {
-      const Premul* m = mid.data() + static_cast<size_t>(t.mFirst + k - rowLo) * vis.mWidth;
-      const float wk = w[k];
-      for (int j = 0; j < vis.mWidth; ++j) {
-        line[j].mA += m[j].mA * wk;
-        line[j].mR += m[j].mR * wk;
-        line[j].mG += m[j].mG * wk;
-        line[j].mB += m[j].mB * wk;
-      }
+      const uint64_t* m = mid.data() + static_cast<size_t>(t.mFirst + k - rowLo) * vis.mWidth;
+      const uint64_t wk = w[k];
+      for (int j = 0; j < vis.mWidth; ++j) line[j] += m[j] * wk;
     }
     uint32_t* d = dest.mBits + static_cast<size_t>(vis.mY + i) * dest.mWidth + vis.mX;
     for (int j = 0; j < vis.mWidth; ++j) {
-      const Premul& p = line[j];
-      uint32_t a = static_cast<uint32_t>(std::clamp(p.mA + 0.5f, 0.0f, 255.0f));
-      if (a == 0) continue;
-      float inv = 1.0f / p.mA;
-      auto ch = [&](float c) {
-        return static_cast<uint32_t>(std::clamp(c * inv + 0.5f, 0.0f, 255.0f));
-      };
-      uint32_t px = (a << 24) | (ch(p.mR) << 16) | (ch(p.mG) << 8) | ch(p.mB);
-      d[j] = writer(d[j], px);
+      uint64_t v = RoundLanes(line[j]);
+      if ((v >> 48) == 0) continue;
+      d[j] = writer(d[j], Unpremultiplied(v, kRecip));
     }
   }
 }
