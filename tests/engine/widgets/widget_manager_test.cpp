@@ -464,6 +464,18 @@ TEST_F(WidgetDrawTest, OverlaysDrawAfterTheirWidgetsByPriority) {
   (void)b;
 }
 
+TEST_F(WidgetDrawTest, WidgetsBelowAModalFloorKeepDrawing) {
+  LogWidget* screen = Add("screen", Rect(0, 0, 800, 600));
+  LogWidget* dialog = Add("dialog", Rect(100, 100, 200, 100));
+  mManager.AddModalFloor(dialog);
+  mManager.DrawScreen();
+  EXPECT_EQ(Take(), "screen:Draw | dialog:Draw");
+  screen->MarkDirty();
+  mManager.DrawScreen();
+  EXPECT_EQ(Take(), "screen:Draw | dialog:Draw") << "redrawing the screen redraws the dialog on it";
+  mManager.RemoveModalFloor(dialog);
+}
+
 TEST_F(WidgetDrawTest, NoScreenImageDrawsNothing) {
   Add("w", Rect(0, 0, 10, 10));
   mManager.SetScreenImage(nullptr);
