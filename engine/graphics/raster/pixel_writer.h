@@ -47,6 +47,7 @@ struct PixelWriter {
 // its own alpha. Returns 0 (transparent) when the weighted alpha is 0.
 inline uint32_t BilinearAlphaWeighted(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11,
                                       uint32_t fu, uint32_t fv) {
+  if (((p00 | p10 | p01 | p11) >> 24) == 0) return 0;  // all four transparent
   uint32_t w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv,
            w11 = fu * fv;
   if ((p00 & p10 & p01 & p11) >> 24 == 255) {
