@@ -1,7 +1,63 @@
-// Process entry of the game. Placeholder until the application spine lands:
-// answers --help and --version.
+// Process entry of the game: answers --help and --version before anything starts,
+// otherwise runs the application on the SDL platform until it is closed.
+//
+// SIGINT and SIGTERM ask the main loop to close the window (an atomic flag the loop
+// polls), so an interrupted game still shuts down cleanly and saves its settings.
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+
+#include "engine/app/kivo_app_base.h"
+#include "engine/platform/sdl/sdl_platform.h"
+
+namespace {
+
+// Until the game's own application arrives: the engine with an empty widget tree.
+class KivoShellApp : public Kivo::KivoAppBase {
+ public:
+  explicit KivoShellApp(Kivo::Platform& platform) : KivoAppBase(platform) {
+    mProductName = "Kivo";
+    mProductVersion = KIVO_VERSION_STRING;
+    mTitle = mProductName + " - " + mProductVersion;
+    mRegistryKey = "Kivo";
+    mWidth = 800;
+    mHeight = 600;
+  }
+};
+
+std::atomic<Kivo::KivoAppBase*> gSignalTarget{nullptr};  // lock-free: safe in a handler
+
+void OnTerminationSignal(int) {
+  Kivo::KivoAppBase* app = gSignalTarget.load();
+  if (app != nullptr) app->RequestCloseFromSignal();
+}
+
+void InstallSignalHandlers() {
+  struct sigaction action;
+  memset(&action, 0, sizeof(action));
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+void PrintUsage() {
+  printf(
+      "usage: kivo [--help] [--version] [switches]\n"
+      "\n"
+      "Switches (key or key=value):\n"
+      "  -changedir=DIR   run in DIR instead of the program's folder\n"
+      "  -play            play the demo file\n"
+      "  -playnum=N       play the N-th newest numbered demo\n"
+      "  -record          record into the demo file\n"
+      "  -recnum=KEEP     record a new numbered demo, keeping at most KEEP files\n"
+      "  -demofile=FILE   use FILE as the demo file\n"
+      "  -screensaver     run as a screensaver\n"
+      "  -crash           exercise the crash reporter\n");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -9,10 +65,27 @@ int main(int argc, char** argv) {
       printf("kivo %s\n", KIVO_VERSION_STRING);
       return 0;
     }
-    if (strcmp(argv[i], "--help") == 0) {
-      printf("usage: kivo [-changedir=DIR] [switches]\n");
+    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+      PrintUsage();
       return 0;
     }
   }
+
+  Kivo::SdlPlatform platform;
+  if (!platform.Initialize()) {
+    fprintf(stderr, "kivo: no display available: %s\n", platform.GetLastError().c_str());
+    return 1;
+  }
+
+  auto* app = new KivoShellApp(platform);
+  app->SetCommandLine(argc, argv);
+  gSignalTarget.store(app);
+  InstallSignalHandlers();  // after the platform started: replaces SDL's own handlers
+
+  app->Initialize();
+  app->Run();
+
+  gSignalTarget.store(nullptr);
+  delete app;
   return 0;
 }

@@ -306,8 +306,6 @@ void KivoAppBase::ShowError(const std::string& text) {
     LogScreenSaverError(text);
     return;
   }
-  // Errors also go to stderr: a headless run has nobody to read a box.
-  fprintf(stderr, "%s\n", text.c_str());
   BeginPopup();
   if (!mShutdown)
     mPlatform.ShowMessageBox(text, LookupString("FATAL_ERROR", "FATAL ERROR"),

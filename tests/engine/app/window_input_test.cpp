@@ -84,8 +84,8 @@ TEST_F(WindowInputTest, QueuedCloseShutsDown) {
 
 struct AltEnterCase {
   const char* mName;
-  bool mForced;
-  bool mTriedWindowed;
+  bool mDesktopTooSmall;  // start-up forces full screen
+  bool mTriedWindowed;    // full screen failed earlier, the window is the fallback
   bool mToggles;
 };
 
@@ -98,28 +98,29 @@ TEST(WindowInputAltEnterTest, TogglesUnlessTheModeWasForced) {
   for (const AltEnterCase& c : cases) {
     SCOPED_TRACE(c.mName);
     NullPlatform platform;
+    if (c.mDesktopTooSmall) platform.SetDesktopWorkArea(Rect(0, 0, 640, 480));
     TestRegistry registry;
     TestApp app(platform, &registry.mStore);
     app.Initialize();
-    ASSERT_TRUE(app.IsWindowed());
-    app.mForceFullscreen = c.mForced;
     app.mTriedWindowed = c.mTriedWindowed;
+    const bool windowedBefore = app.IsWindowed();
+    EXPECT_EQ(windowedBefore, !c.mDesktopTooSmall);
 
-    app.HandleWindowMessage(PlatformMessage{kMainWindowId, WM_SYSKEYDOWN, VK_MENU, 0});
-    app.HandleWindowMessage(PlatformMessage{kMainWindowId, WM_SYSKEYDOWN, VK_RETURN, 0});
-    while (app.ProcessQueuedMessage()) {
-    }
-    bool fullscreen = !c.mForced && c.mToggles;
-    EXPECT_EQ(platform.IsFullscreen(), fullscreen);
-    EXPECT_EQ(app.IsWindowed(), !c.mToggles && !c.mForced);
-    if (c.mToggles) {
-      EXPECT_FALSE(app.GetWidgetManager()->IsKeyDown(VK_MENU))
-          << "the mode switch clears the held keys";
+    auto altEnter = [&] {
+      app.HandleWindowMessage(PlatformMessage{kMainWindowId, WM_SYSKEYDOWN, VK_MENU, 0});
       app.HandleWindowMessage(PlatformMessage{kMainWindowId, WM_SYSKEYDOWN, VK_RETURN, 0});
       while (app.ProcessQueuedMessage()) {
       }
-      EXPECT_TRUE(app.IsWindowed()) << "a second Alt+Enter goes back to a window";
-      EXPECT_FALSE(platform.IsFullscreen());
+    };
+    altEnter();
+    EXPECT_EQ(app.IsWindowed(), c.mToggles ? !windowedBefore : windowedBefore);
+    EXPECT_EQ(platform.IsFullscreen(), !app.IsWindowed());
+    if (c.mToggles) {
+      EXPECT_FALSE(app.GetWidgetManager()->IsKeyDown(VK_MENU))
+          << "the mode switch clears the held keys";
+      altEnter();
+      EXPECT_EQ(app.IsWindowed(), windowedBefore) << "a second Alt+Enter goes back";
+      EXPECT_EQ(platform.IsFullscreen(), !windowedBefore);
     }
   }
 }
@@ -193,16 +194,28 @@ TEST_F(WindowInputTest, FocusLossMutesAndReleasesHeldInput) {
   EXPECT_FALSE(mApp->IsMuted());
 }
 
+class MoveRecorder : public Widget {
+ public:
+  void MouseMove(int x, int y) override {
+    mX = x;
+    mY = y;
+  }
+  int mX = -1;
+  int mY = -1;
+};
+
 TEST_F(WindowInputTest, MouseIsMappedThroughTheLetterbox) {
+  auto* widget = new MoveRecorder;
+  widget->Resize(0, 0, 800, 600);
+  mApp->GetWidgetManager()->AddWidget(widget);
   // An 800 x 600 picture in a 1000 x 600 client area sits at x = 100.
   mPlatform.SetClientSize(1000, 600);
-  mApp->StepApp();
-  ProcessAll();
   mPlatform.PushMouse(WM_MOUSEMOVE, 500, 300);
-  mApp->StepApp();
+  mPlatform.PushMouse(WM_MOUSEMOVE, 150, 30);
+  for (int i = 0; i < 4; ++i) mApp->StepApp();
   ProcessAll();
-  EXPECT_EQ(mApp->GetWidgetManager()->mLastMouseX, 400);
-  EXPECT_EQ(mApp->GetWidgetManager()->mLastMouseY, 300);
+  EXPECT_EQ(widget->mX, 50);
+  EXPECT_EQ(widget->mY, 30);
 }
 
 TEST_F(WindowInputTest, OpenUrlOutcomes) {

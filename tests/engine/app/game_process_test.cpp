@@ -1,0 +1,111 @@
+// The game process end to end, headless: it runs at 100 updates per second, a second
+// copy wakes the first and leaves, SIGTERM ends it cleanly with its statistics and its
+// settings saved. Skipped when build/bin/kivo has not been built.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace Kivo::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Starts the game with a private config and runtime folder; stderr goes to a file.
+pid_t StartGame(const std::string& binary, const TempDir& dir, const std::string& errFile) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd >= 0) {
+    dup2(fd, 2);
+    dup2(fd, 1);
+  }
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("ALSOFT_DRIVERS", "null", 1);
+  setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", dir.File("run").c_str(), 1);
+  execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// Waits up to `limit` for the child; kills it when it does not end. -1 when killed.
+int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
+  auto end = Clock::now() + limit;
+  int status = 0;
+  while (Clock::now() < end) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+double Field(const std::string& text, const std::string& name) {
+  std::smatch match;
+  std::regex pattern(name + R"( *= *([0-9.eE+-]+))");
+  if (!std::regex_search(text, match, pattern)) return -1;
+  return std::stod(match[1].str());
+}
+
+TEST(GameProcessTest, RunsAtFullRateWakesOnSecondCopyAndSavesOnSigterm) {
+  const std::string binary = std::string(KIVO_BINARY_DIR) + "/bin/kivo";
+  if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "build the kivo target first";
+
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("config").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(dir.File("run").c_str(), 0700), 0);
+
+  pid_t first = StartGame(binary, dir, dir.File("first.err"));
+  ASSERT_GT(first, 0);
+  auto started = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+
+  pid_t second = StartGame(binary, dir, dir.File("second.err"));
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(WaitFor(second, std::chrono::seconds(10)), 0)
+      << "the second copy should leave at once with code 0: " << ReadFile(dir.File("second.err"));
+
+  std::this_thread::sleep_until(started + std::chrono::seconds(5));
+  kill(first, SIGTERM);
+  int code = WaitFor(first, std::chrono::seconds(15));
+  std::string err = ReadFile(dir.File("first.err"));
+  ASSERT_EQ(code, 0) << err;
+
+  double seconds = Field(err, "Seconds");
+  double updates = Field(err, "Update Count");
+  ASSERT_GT(seconds, 1.0) << err;
+  EXPECT_NEAR(updates / seconds, 100.0, 5.0) << err;
+  EXPECT_NE(err.find("Notify"), std::string::npos) << "the first copy never heard the second";
+
+  std::string settings = ReadFile(dir.File("config") + "/kivo/Kivo/user.reg");
+  EXPECT_NE(settings.find("\"InProgress\"=dword:00000000"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\"MusicVolume\"=dword:00000055"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\"SfxVolume\"=dword:00000055"), std::string::npos) << settings;
+}
+
+}  // namespace
+}  // namespace Kivo::test
