@@ -1,6 +1,7 @@
 #include "engine/resources/xml/xml_parser.h"
 
 #include <cwchar>
+#include <string_view>
 #include <cstdlib>
 
 #include "engine/resources/pak/pak_interface.h"
@@ -31,7 +32,12 @@ void Narrow(const std::u32string& wide, std::string& out) {
 
 // In place; does nothing (and copies nothing) without an "&".
 void DecodeInPlace(std::string& text) {
-  if (text.find('&') != std::string::npos) text = DecodeXmlEntities(text);
+  for (char c : text) {
+    if (c == '&') {
+      text = DecodeXmlEntities(text);
+      return;
+    }
+  }
 }
 
 // Bytes that may be taken in bulk, without the per-character state machine:
@@ -259,26 +265,29 @@ bool XMLParser::ReadNextNode(XmlNode* node) {
 
     auto addAttribute = [&]() {
       if (attrName.empty()) return;
-      attrName.ToNarrow(mName8);
-      attrValue.ToNarrow(mValue8);
-      DecodeInPlace(mName8);
-      DecodeInPlace(mValue8);
-      auto it = node->attributes.find(mName8);
-      if (it != node->attributes.end()) {
-        it->second = mValue8;
+      // Pure ASCII text is used where it lies; only wide text is converted.
+      std::string& name = attrName.isWide ? mName8 : attrName.narrow;
+      std::string& value = attrValue.isWide ? mValue8 : attrValue.narrow;
+      if (attrName.isWide) attrName.ToNarrow(name);
+      if (attrValue.isWide) attrValue.ToNarrow(value);
+      DecodeInPlace(name);
+      DecodeInPlace(value);
+      auto it = node->attributes.lower_bound(name);
+      if (it != node->attributes.end() && it->first == name) {
+        it->second = value;
       } else {
+        if (orderCount < node->attributeOrder.size()) node->attributeOrder[orderCount] = name;
+        else node->attributeOrder.push_back(name);
+        ++orderCount;
         if (mSpareAttributes.empty()) {
-          node->attributes.emplace(mName8, mValue8);
+          node->attributes.emplace_hint(it, std::move(name), std::move(value));
         } else {
           auto handle = std::move(mSpareAttributes.back());
           mSpareAttributes.pop_back();
-          handle.key() = mName8;
-          handle.mapped() = mValue8;
-          node->attributes.insert(std::move(handle));
+          handle.key().swap(name);
+          handle.mapped().swap(value);
+          node->attributes.insert(it, std::move(handle));
         }
-        if (orderCount < node->attributeOrder.size()) node->attributeOrder[orderCount] = mName8;
-        else node->attributeOrder.push_back(mName8);
-        ++orderCount;
       }
       attrName.clear();
       attrValue.clear();
@@ -365,7 +374,8 @@ bool XMLParser::ReadNextNode(XmlNode* node) {
             }
             addAttribute();
             if (selfClosing) PutBack("</" + node->value + ">");
-            mSection = mSection.empty() ? node->value : mSection + "/" + node->value;
+            if (!mSection.empty()) mSection += '/';
+            mSection += node->value;
             finished = true;
           } else if (node->type == NODE_END) {
             if (mSection.empty()) {
@@ -373,9 +383,10 @@ bool XMLParser::ReadNextNode(XmlNode* node) {
               return false;
             }
             size_t slash = mSection.rfind('/');
-            std::string last = slash == std::string::npos ? mSection : mSection.substr(slash + 1);
+            std::string_view last(mSection);
+            if (slash != std::string::npos) last.remove_prefix(slash + 1);
             if (node->value != last) {
-              Fail("End '" + node->value + "' Doesn't Match Start '" + last + "'");
+              Fail("End '" + node->value + "' Doesn't Match Start '" + std::string(last) + "'");
               return false;
             }
             mSection.resize(slash == std::string::npos ? 0 : slash);
@@ -396,7 +407,7 @@ bool XMLParser::ReadNextNode(XmlNode* node) {
         }
         if (IsSpace(c)) {
           if (!currentEmpty()) spacePending = true;
-          if (node->type == NODE_START && node->value == "!--" && !inAttributes) {
+          if (node->type == NODE_START && !inAttributes && node->value.size() == 3 && node->value == "!--") {
             node->type = NODE_COMMENT;
             node->value.clear();
           }
