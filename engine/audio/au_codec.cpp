@@ -45,7 +45,9 @@ bool DecodeAu(std::span<const uint8_t> bytes, PcmSound* out, std::string* error)
   if (offset < 24 || offset > bytes.size()) return Fail(error, "the data offset is out of range");
   if (encoding != 1 && encoding != 2) return Fail(error, "unsupported AU encoding");
   if (channels < 1 || channels > 2) return Fail(error, "unsupported channel count");
-  if (rate == 0 || rate > 1000000) return Fail(error, "invalid sample rate");
+  if (rate == 0 || rate > static_cast<uint32_t>(PcmFormat::kMaxSampleRate)) {
+    return Fail(error, "invalid sample rate");
+  }
   const size_t avail = bytes.size() - offset;
   if (size == 0xffffffffu) size = static_cast<uint32_t>(avail);
   if (size > avail) return Fail(error, "the sample data is truncated");

@@ -136,7 +136,7 @@ bool BassMusicInterface::LoadMusic(int track, const std::string& path) {
   t->open = true;
   const vorbis_info* info = ov_info(&t->vf, -1);
   if (!info || info->channels < 1 || info->channels > 2 || info->rate <= 0 ||
-      info->rate > 1000000) {
+      info->rate > PcmFormat::kMaxSampleRate) {
     mLastError = path + ": unsupported channel count or rate";
     return false;
   }

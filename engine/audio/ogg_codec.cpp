@@ -58,7 +58,7 @@ bool DecodeOgg(std::span<const uint8_t> bytes, PcmSound* out, std::string* error
   const vorbis_info* info = ov_info(&vf, -1);
   const ogg_int64_t total = ov_pcm_total(&vf, -1);
   if (!info || info->channels < 1 || info->channels > 2 || info->rate <= 0 ||
-      info->rate > 1000000) {
+      info->rate > PcmFormat::kMaxSampleRate) {
     return Fail(error, "unsupported Ogg Vorbis channel count or rate");
   }
   if (ov_streams(&vf) != 1) return Fail(error, "chained Ogg streams are not supported");

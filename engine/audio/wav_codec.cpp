@@ -101,7 +101,7 @@ std::vector<uint8_t> EncodeWav(const PcmSound& sound, const WavDependency* depen
   Put16(v, 1);
   Put16(v, static_cast<uint32_t>(f.channels));
   Put32(v, static_cast<uint32_t>(f.sampleRate));
-  Put32(v, static_cast<uint32_t>(f.sampleRate * f.BlockAlign()));
+  Put32(v, static_cast<uint32_t>(f.sampleRate) * static_cast<uint32_t>(f.BlockAlign()));
   Put16(v, static_cast<uint32_t>(f.BlockAlign()));
   Put16(v, static_cast<uint32_t>(f.bitsPerSample));
   if (dependency) {

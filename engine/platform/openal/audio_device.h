@@ -22,12 +22,13 @@ using AudioSourceId = uint32_t;
 struct PcmFormat {
   int channels = 1;
   int bitsPerSample = 16;
-  int sampleRate = 22050;  // Hz
+  int sampleRate = 22050;  // Hz, 1 … kMaxSampleRate
+  static constexpr int kMaxSampleRate = 768000;
 
   int BlockAlign() const { return channels * bitsPerSample / 8; }
   bool IsPlayable() const {
     return (channels == 1 || channels == 2) && (bitsPerSample == 8 || bitsPerSample == 16) &&
-           sampleRate > 0;
+           sampleRate > 0 && sampleRate <= kMaxSampleRate;
   }
 };
 

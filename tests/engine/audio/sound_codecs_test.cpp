@@ -92,6 +92,7 @@ TEST(WavCodec, BadFilesFailWithoutReadingPastTheEnd) {
       {"six channels", with(22, {6, 0})},
       {"24-bit samples", with(34, {24, 0})},
       {"zero rate", with(24, {0, 0, 0, 0})},
+      {"rate beyond any device", with(24, {0xff, 0xff, 0xff, 0x7f})},
       {"fmt chunk too short", with(16, {8, 0, 0, 0})},
       {"chunk size past the end", with(16, {0xff, 0xff, 0xff, 0x7f})},
       {"data truncated", std::vector<uint8_t>(good.begin(), good.end() - 1)},
