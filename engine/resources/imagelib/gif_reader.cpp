@@ -216,11 +216,15 @@ std::unique_ptr<Image> ReadGIFImage(std::span<const uint8_t> data) {
   codes.reserve(in.Remaining());
   ReadSubBlocks(in, &codes);
 
-  // One code yields at most kMaxCodes indices: refuse images the data cannot fill before
-  // allocating for them.
+  // Refuse images the data cannot fill before allocating for them. The i-th code after a
+  // clear expands to at most i indices (each entry is one longer than an earlier one),
+  // and no code to more than kMaxCodes; codes are at least minCodeSize + 1 bits.
   const size_t total = size_t{width} * height;
   const uint64_t maxCodes = uint64_t{codes.size()} * 8 / (minCodeSize + 1u);
-  if (maxCodes * kMaxCodes < total) {
+  const uint64_t maxIndices =
+      maxCodes <= kMaxCodes ? maxCodes * (maxCodes + 1) / 2
+                            : uint64_t{kMaxCodes} * (kMaxCodes + 1) / 2 + (maxCodes - kMaxCodes) * kMaxCodes;
+  if (maxIndices < total) {
     detail::SetError("GIF image data too short for %u x %u px", width, height);
     return nullptr;
   }
