@@ -76,12 +76,14 @@ void ComputeTextureLayout(const D3DDeviceLimits& limits, int width, int height, 
     return out->mPieces[static_cast<size_t>(r) * out->mPiecesAcross + c];
   };
   int lastC = out->mPiecesAcross - 1, lastR = out->mPiecesDown - 1;
-  for (int r = 0; r <= lastR; ++r) at(lastC, r) = TexturePiece{0, rightW, rightH};
-  for (int c = 0; c <= lastC; ++c) at(c, lastR) = TexturePiece{0, bottomW, bottomH};
-  if (width % pw != 0 || height % ph != 0) {
-    // The corner piece is only special when one of the edges is partial.
-    if (width % pw != 0 && height % ph != 0) at(lastC, lastR) = TexturePiece{0, cornerW, cornerH};
+  const bool partialW = width % pw != 0, partialH = height % ph != 0;
+  if (partialW) {
+    for (int r = 0; r <= lastR; ++r) at(lastC, r) = TexturePiece{0, rightW, rightH};
   }
+  if (partialH) {
+    for (int c = 0; c <= lastC; ++c) at(c, lastR) = TexturePiece{0, bottomW, bottomH};
+  }
+  if (partialW && partialH) at(lastC, lastR) = TexturePiece{0, cornerW, cornerH};
   int bpp = format == kFormatA8R8G8B8 ? 4 : format == kFormatPalette8 ? 1 : 2;
   for (const TexturePiece& p : out->mPieces) out->mTextureBytes += int64_t{p.mWidth} * p.mHeight * bpp;
   if (format == kFormatPalette8) out->mTextureBytes += 1024;
@@ -130,8 +132,9 @@ bool D3DInterface::Init(GlDevice* device, uint32_t renderTarget, int width, int 
     // GL has no minimum texture size and no aspect limit.
     mLimits = D3DDeviceLimits{1, 1, maxSize, maxSize, 65536, 0};
   }
-  // Palette8 is not offered by GL.
-  mLimits.mSupportedFormats = kFormatA8R8G8B8 | kFormatA4R4G4B4 | kFormatR5G6B5;
+  // Palette8 is not offered by GL. R5G6B5 would work but is not offered either: it
+  // saves little on current hardware and costs the exactness of opaque blits.
+  mLimits.mSupportedFormats = kFormatA8R8G8B8 | kFormatA4R4G4B4;
   mDevice->ClearRenderTarget(0xFF000000u, true);
   mWorld = mProjection = mView = Matrix4{};
   std::string err = mDevice->TakeErrorName();

@@ -1,0 +1,733 @@
+// [SECTION] index: Loading, Creation, Textures, Render targets, Drawing, Window
+#include "engine/platform/gl/gl_device.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <SDL_opengl_glext.h>
+
+#include <cstring>
+#include <map>
+
+#include "engine/platform/platform.h"
+#include "engine/platform/sdl/sdl_platform.h"
+
+namespace Kivo {
+
+// [SECTION] Loading
+
+namespace {
+
+#define KIVO_GL_FUNCTIONS(X)                                              \
+  X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                          \
+  X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                          \
+  X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                    \
+  X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                \
+  X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)            \
+  X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                        \
+  X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                        \
+  X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)                  \
+  X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                  \
+  X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)          \
+  X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                          \
+  X(PFNGLCREATESHADERPROC, glCreateShader)                                \
+  X(PFNGLSHADERSOURCEPROC, glShaderSource)                                \
+  X(PFNGLCOMPILESHADERPROC, glCompileShader)                              \
+  X(PFNGLGETSHADERIVPROC, glGetShaderiv)                                  \
+  X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                        \
+  X(PFNGLDELETESHADERPROC, glDeleteShader)                                \
+  X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                              \
+  X(PFNGLATTACHSHADERPROC, glAttachShader)                                \
+  X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation)                    \
+  X(PFNGLLINKPROGRAMPROC, glLinkProgram)                                  \
+  X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                                \
+  X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)                      \
+  X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                              \
+  X(PFNGLUSEPROGRAMPROC, glUseProgram)                                    \
+  X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                    \
+  X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)                        \
+  X(PFNGLUNIFORM1IPROC, glUniform1i)                                      \
+  X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                          \
+  X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                          \
+  X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)                    \
+  X(PFNGLGENBUFFERSPROC, glGenBuffers)                                    \
+  X(PFNGLBINDBUFFERPROC, glBindBuffer)                                    \
+  X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                              \
+  X(PFNGLBUFFERDATAPROC, glBufferData)                                    \
+  X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                  \
+  X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)          \
+  X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                              \
+  X(PFNGLGENSAMPLERSPROC, glGenSamplers)                                  \
+  X(PFNGLDELETESAMPLERSPROC, glDeleteSamplers)                            \
+  X(PFNGLBINDSAMPLERPROC, glBindSampler)                                  \
+  X(PFNGLSAMPLERPARAMETERIPROC, glSamplerParameteri)
+
+struct GlFunctions {
+#define KIVO_GL_DECLARE(type, name) type name = nullptr;
+  KIVO_GL_FUNCTIONS(KIVO_GL_DECLARE)
+#undef KIVO_GL_DECLARE
+
+  // Loads every entry point of the current context; the name of a missing one in *missing.
+  bool Load(std::string* missing) {
+#define KIVO_GL_LOAD(type, name)                                        \
+  name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));          \
+  if (!name) {                                                          \
+    *missing = #name;                                                   \
+    return false;                                                       \
+  }
+    KIVO_GL_FUNCTIONS(KIVO_GL_LOAD)
+#undef KIVO_GL_LOAD
+    return true;
+  }
+};
+
+const char* ErrorName(GLenum error) {
+  switch (error) {
+    case GL_NO_ERROR: return "GL_NO_ERROR";
+    case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
+    case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
+    case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
+    case GL_INVALID_FRAMEBUFFER_OPERATION: return "GL_INVALID_FRAMEBUFFER_OPERATION";
+    case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
+    default: return "GL_UNKNOWN_ERROR";
+  }
+}
+
+const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec2 aUv2;
+uniform mat4 uMatrix;
+out vec4 vColor;
+out vec2 vUv;
+out vec2 vUv2;
+void main() {
+  gl_Position = uMatrix * vec4(aPos, 1.0);
+  vColor = aColor;
+  vUv = aUv;
+  vUv2 = aUv2;
+}
+)";
+
+const char* kFragmentShader = R"(#version 330 core
+in vec4 vColor;
+in vec2 vUv;
+in vec2 vUv2;
+uniform int uCombine;
+uniform sampler2D uTex0;
+uniform sampler2D uTex1;
+out vec4 oColor;
+void main() {
+  if (uCombine == 0) {
+    oColor = vColor;
+  } else if (uCombine == 1) {
+    oColor = texture(uTex0, vUv) * vColor;
+  } else {
+    vec4 first = texture(uTex0, vUv) * vColor;
+    vec4 second = texture(uTex1, vUv2);
+    oColor = vec4(second.rgb, second.a * first.a);
+  }
+}
+)";
+
+struct TextureInfo {
+  int mWidth = 0, mHeight = 0;
+  GlTextureFormat mFormat = GlTextureFormat::kArgb8888;
+};
+
+struct TargetInfo {
+  GLuint mFramebuffer = 0, mColor = 0, mDepth = 0;
+  int mWidth = 0, mHeight = 0;
+};
+
+void FormatOf(GlTextureFormat format, GLint* internal, GLenum* layout, GLenum* type) {
+  switch (format) {
+    case GlTextureFormat::kArgb8888:
+      *internal = GL_RGBA8;
+      *layout = GL_BGRA;
+      *type = GL_UNSIGNED_INT_8_8_8_8_REV;
+      break;
+    case GlTextureFormat::kArgb4444:
+      *internal = GL_RGBA4;
+      *layout = GL_BGRA;
+      *type = GL_UNSIGNED_SHORT_4_4_4_4_REV;
+      break;
+    case GlTextureFormat::kRgb565:
+      *internal = GL_RGB565;
+      *layout = GL_RGB;
+      *type = GL_UNSIGNED_SHORT_5_6_5;
+      break;
+  }
+}
+
+}  // namespace
+
+struct GlDevice::Impl {
+  GlFunctions gl;
+  SDL_Window* mWindow = nullptr;   // the platform's (not owned) or our hidden one
+  bool mOwnsWindow = false;
+  bool mVideoStarted = false;
+  SDL_GLContext mContext = nullptr;
+  GLuint mProgram = 0, mVao = 0, mVbo = 0;
+  GLint mMatrixLoc = -1, mCombineLoc = -1;
+  GLuint mSamplers[2] = {0, 0};  // clamp, wrap
+  std::map<uint32_t, TextureInfo> mTextures;
+  std::map<uint32_t, TargetInfo> mTargets;
+  uint32_t mBoundTarget = 0;
+
+  // The pending batch.
+  std::vector<GlVertex> mBatch;
+  GlDrawState mBatchState;
+  bool mBatchLines = false;
+  size_t mBufferCapacity = 0;
+};
+
+bool GlDrawState::operator==(const GlDrawState& other) const {
+  return mTexture0 == other.mTexture0 && mTexture1 == other.mTexture1 &&
+         mWrap0 == other.mWrap0 && mWrap1 == other.mWrap1 && mCombine == other.mCombine &&
+         mBlend == other.mBlend && mDepthTest == other.mDepthTest &&
+         std::memcmp(mMatrix, other.mMatrix, sizeof(mMatrix)) == 0;
+}
+
+// [SECTION] Creation
+
+GlDevice::GlDevice(std::unique_ptr<Impl> impl) : mImpl(std::move(impl)) {}
+
+GlDevice::~GlDevice() {
+  Impl& d = *mImpl;
+  if (d.mContext) {
+    SDL_GL_MakeCurrent(d.mWindow, d.mContext);
+    const GlFunctions& gl = d.gl;
+    if (gl.glDeleteFramebuffers) {
+      for (auto& [id, t] : d.mTargets) {
+        gl.glDeleteFramebuffers(1, &t.mFramebuffer);
+        glDeleteTextures(1, &t.mColor);
+        gl.glDeleteRenderbuffers(1, &t.mDepth);
+      }
+      for (auto& [id, t] : d.mTextures) {
+        GLuint name = id;
+        glDeleteTextures(1, &name);
+      }
+      if (d.mSamplers[0]) gl.glDeleteSamplers(2, d.mSamplers);
+      if (d.mVbo) gl.glDeleteBuffers(1, &d.mVbo);
+      if (d.mVao) gl.glDeleteVertexArrays(1, &d.mVao);
+      if (d.mProgram) gl.glDeleteProgram(d.mProgram);
+    }
+    SDL_GL_MakeCurrent(d.mWindow, nullptr);
+    SDL_GL_DeleteContext(d.mContext);
+  }
+  if (d.mOwnsWindow && d.mWindow) SDL_DestroyWindow(d.mWindow);
+  if (d.mVideoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+namespace {
+SDL_GLContext MakeContext(SDL_Window* window) {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  return SDL_GL_CreateContext(window);
+}
+}  // namespace
+
+std::unique_ptr<GlDevice> GlDevice::CreateForWindow(Platform& platform, std::string* error) {
+  auto* sdl = dynamic_cast<SdlPlatform*>(&platform);
+  SDL_Window* window = sdl ? sdl->GetSdlWindow() : nullptr;
+  if (!window) {
+    *error = "GL display needs the SDL platform with a main window";
+    return nullptr;
+  }
+  if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) {
+    *error = "the main window was not created for OpenGL";
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->mWindow = window;
+  impl->mContext = MakeContext(window);
+  if (!impl->mContext) {
+    *error = std::string("SDL_GL_CreateContext: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<GlDevice> device(new GlDevice(std::move(impl)));
+  if (!device->Setup(error)) return nullptr;
+  return device;
+}
+
+std::unique_ptr<GlDevice> GlDevice::CreateOffscreen(std::string* error) {
+  auto impl = std::make_unique<Impl>();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = std::string("SDL_InitSubSystem: ") + SDL_GetError();
+    return nullptr;
+  }
+  impl->mVideoStarted = true;
+  impl->mWindow = SDL_CreateWindow("kivo-gl", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                   1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  impl->mOwnsWindow = true;
+  if (!impl->mWindow) {
+    *error = std::string("SDL_CreateWindow: ") + SDL_GetError();
+    std::unique_ptr<GlDevice> cleanup(new GlDevice(std::move(impl)));
+    return nullptr;
+  }
+  impl->mContext = MakeContext(impl->mWindow);
+  if (!impl->mContext) {
+    *error = std::string("SDL_GL_CreateContext: ") + SDL_GetError();
+    std::unique_ptr<GlDevice> cleanup(new GlDevice(std::move(impl)));
+    return nullptr;
+  }
+  std::unique_ptr<GlDevice> device(new GlDevice(std::move(impl)));
+  if (!device->Setup(error)) return nullptr;
+  return device;
+}
+
+namespace {
+GLuint Compile(const GlFunctions& gl, GLenum kind, const char* source, std::string* error) {
+  GLuint shader = gl.glCreateShader(kind);
+  gl.glShaderSource(shader, 1, &source, nullptr);
+  gl.glCompileShader(shader);
+  GLint ok = 0;
+  gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[512] = {};
+    gl.glGetShaderInfoLog(shader, sizeof(log) - 1, nullptr, log);
+    *error = std::string("shader compile: ") + log;
+    gl.glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+}  // namespace
+
+bool GlDevice::Setup(std::string* error) {
+  Impl& d = *mImpl;
+  SDL_GL_MakeCurrent(d.mWindow, d.mContext);
+  std::string missing;
+  if (!d.gl.Load(&missing)) {
+    *error = "OpenGL entry point missing: " + missing;
+    return false;
+  }
+  const GlFunctions& gl = d.gl;
+  auto str = [](GLenum name) {
+    const GLubyte* s = glGetString(name);
+    return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
+  };
+  mInfo.mVendor = str(GL_VENDOR);
+  mInfo.mRenderer = str(GL_RENDERER);
+  mInfo.mVersion = str(GL_VERSION);
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  mInfo.mMaxTextureSize = maxSize;
+
+  GLuint vs = Compile(gl, GL_VERTEX_SHADER, kVertexShader, error);
+  if (!vs) return false;
+  GLuint fs = Compile(gl, GL_FRAGMENT_SHADER, kFragmentShader, error);
+  if (!fs) {
+    gl.glDeleteShader(vs);
+    return false;
+  }
+  d.mProgram = gl.glCreateProgram();
+  gl.glAttachShader(d.mProgram, vs);
+  gl.glAttachShader(d.mProgram, fs);
+  gl.glLinkProgram(d.mProgram);
+  gl.glDeleteShader(vs);
+  gl.glDeleteShader(fs);
+  GLint linked = 0;
+  gl.glGetProgramiv(d.mProgram, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    char log[512] = {};
+    gl.glGetProgramInfoLog(d.mProgram, sizeof(log) - 1, nullptr, log);
+    *error = std::string("shader link: ") + log;
+    return false;
+  }
+  gl.glUseProgram(d.mProgram);
+  d.mMatrixLoc = gl.glGetUniformLocation(d.mProgram, "uMatrix");
+  d.mCombineLoc = gl.glGetUniformLocation(d.mProgram, "uCombine");
+  gl.glUniform1i(gl.glGetUniformLocation(d.mProgram, "uTex0"), 0);
+  gl.glUniform1i(gl.glGetUniformLocation(d.mProgram, "uTex1"), 1);
+
+  gl.glGenVertexArrays(1, &d.mVao);
+  gl.glBindVertexArray(d.mVao);
+  gl.glGenBuffers(1, &d.mVbo);
+  gl.glBindBuffer(GL_ARRAY_BUFFER, d.mVbo);
+  const GLsizei stride = sizeof(GlVertex);
+  gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                           reinterpret_cast<void*>(offsetof(GlVertex, mX)));
+  gl.glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                           reinterpret_cast<void*>(offsetof(GlVertex, mColor)));
+  gl.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                           reinterpret_cast<void*>(offsetof(GlVertex, mU)));
+  gl.glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride,
+                           reinterpret_cast<void*>(offsetof(GlVertex, mU2)));
+  for (GLuint i = 0; i < 4; ++i) gl.glEnableVertexAttribArray(i);
+
+  gl.glGenSamplers(2, d.mSamplers);
+  for (int i = 0; i < 2; ++i) {
+    GLint wrap = i == 0 ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    gl.glSamplerParameteri(d.mSamplers[i], GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.glSamplerParameteri(d.mSamplers[i], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.glSamplerParameteri(d.mSamplers[i], GL_TEXTURE_WRAP_S, wrap);
+    gl.glSamplerParameteri(d.mSamplers[i], GL_TEXTURE_WRAP_T, wrap);
+  }
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DITHER);
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  glDepthFunc(GL_LEQUAL);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  GLenum err = glGetError();
+  if (err != GL_NO_ERROR) {
+    *error = std::string("GL set-up: ") + ErrorName(err);
+    return false;
+  }
+  return true;
+}
+
+bool GlDevice::Fail(std::string reason) {
+  mLastError = std::move(reason);
+  return false;
+}
+
+std::string GlDevice::TakeErrorName() {
+  GLenum first = glGetError();
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  return ErrorName(first);
+}
+
+// [SECTION] Textures
+
+uint32_t GlDevice::CreateTexture(int width, int height, GlTextureFormat format) {
+  if (width <= 0 || height <= 0) {
+    Fail("CreateTexture: empty size");
+    return 0;
+  }
+  Flush();
+  GLint internal;
+  GLenum layout, type;
+  FormatOf(format, &internal, &layout, &type);
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, layout, type, nullptr);
+  GLenum err = glGetError();
+  if (err != GL_NO_ERROR || name == 0) {
+    glDeleteTextures(1, &name);
+    Fail(std::string("CreateTexture: ") + ErrorName(err));
+    return 0;
+  }
+  mImpl->mTextures[name] = TextureInfo{width, height, format};
+  return name;
+}
+
+bool GlDevice::UploadTexture(uint32_t texture, int width, int height, GlTextureFormat format,
+                             const void* data) {
+  auto it = mImpl->mTextures.find(texture);
+  if (it == mImpl->mTextures.end() || it->second.mWidth != width ||
+      it->second.mHeight != height || it->second.mFormat != format || !data) {
+    return Fail("UploadTexture: unknown texture or wrong size");
+  }
+  Flush();  // a pending batch may still sample the old texels
+  GLint internal;
+  GLenum layout, type;
+  FormatOf(format, &internal, &layout, &type);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, layout, type, data);
+  ++mUploadCount;
+  GLenum err = glGetError();
+  if (err != GL_NO_ERROR) return Fail(ErrorName(err));
+  return true;
+}
+
+bool GlDevice::ReadTexture(uint32_t texture, int width, int height,
+                           std::vector<uint32_t>* argb) {
+  auto it = mImpl->mTextures.find(texture);
+  if (it == mImpl->mTextures.end() || it->second.mWidth != width ||
+      it->second.mHeight != height) {
+    return Fail("ReadTexture: unknown texture or wrong size");
+  }
+  Flush();
+  argb->assign(static_cast<size_t>(width) * height, 0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb->data());
+  GLenum err = glGetError();
+  if (err != GL_NO_ERROR) return Fail(ErrorName(err));
+  return true;
+}
+
+void GlDevice::DeleteTexture(uint32_t texture) {
+  auto it = mImpl->mTextures.find(texture);
+  if (it == mImpl->mTextures.end()) return;
+  Impl& d = *mImpl;
+  if (d.mBatchState.mTexture0 == texture || d.mBatchState.mTexture1 == texture) Flush();
+  GLuint name = texture;
+  glDeleteTextures(1, &name);
+  d.mTextures.erase(it);
+}
+
+// [SECTION] Render targets
+
+uint32_t GlDevice::CreateRenderTarget(int width, int height) {
+  const GlFunctions& gl = mImpl->gl;
+  if (width <= 0 || height <= 0) {
+    Fail("CreateRenderTarget: empty size");
+    return 0;
+  }
+  Flush();
+  TargetInfo t;
+  t.mWidth = width;
+  t.mHeight = height;
+  glGenTextures(1, &t.mColor);
+  glBindTexture(GL_TEXTURE_2D, t.mColor);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA,
+               GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+  gl.glGenRenderbuffers(1, &t.mDepth);
+  gl.glBindRenderbuffer(GL_RENDERBUFFER, t.mDepth);
+  gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  gl.glGenFramebuffers(1, &t.mFramebuffer);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, t.mFramebuffer);
+  gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.mColor, 0);
+  gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.mDepth);
+  GLenum status = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  GLenum err = glGetError();
+  if (status != GL_FRAMEBUFFER_COMPLETE || err != GL_NO_ERROR) {
+    gl.glDeleteFramebuffers(1, &t.mFramebuffer);
+    glDeleteTextures(1, &t.mColor);
+    gl.glDeleteRenderbuffers(1, &t.mDepth);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    mImpl->mBoundTarget = 0;
+    Fail(std::string("CreateRenderTarget: ") +
+         (err != GL_NO_ERROR ? ErrorName(err) : "framebuffer incomplete"));
+    return 0;
+  }
+  uint32_t id = t.mFramebuffer;
+  mImpl->mTargets[id] = t;
+  mImpl->mBoundTarget = id;
+  mTargetW = width;
+  mTargetH = height;
+  glViewport(0, 0, width, height);
+  glClearColor(0, 0, 0, 1);
+  glClearDepth(1.0);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDepthMask(GL_FALSE);
+  return id;
+}
+
+void GlDevice::DeleteRenderTarget(uint32_t target) {
+  Impl& d = *mImpl;
+  auto it = d.mTargets.find(target);
+  if (it == d.mTargets.end()) return;
+  Flush();
+  d.gl.glDeleteFramebuffers(1, &it->second.mFramebuffer);
+  glDeleteTextures(1, &it->second.mColor);
+  d.gl.glDeleteRenderbuffers(1, &it->second.mDepth);
+  if (d.mBoundTarget == target) {
+    d.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    d.mBoundTarget = 0;
+    mTargetW = mTargetH = 0;
+  }
+  d.mTargets.erase(it);
+}
+
+bool GlDevice::BindRenderTarget(uint32_t target) {
+  Impl& d = *mImpl;
+  auto it = d.mTargets.find(target);
+  if (it == d.mTargets.end()) return Fail("BindRenderTarget: unknown target");
+  if (d.mBoundTarget == target) return true;
+  Flush();
+  d.gl.glBindFramebuffer(GL_FRAMEBUFFER, it->second.mFramebuffer);
+  glViewport(0, 0, it->second.mWidth, it->second.mHeight);
+  d.mBoundTarget = target;
+  mTargetW = it->second.mWidth;
+  mTargetH = it->second.mHeight;
+  return true;
+}
+
+void GlDevice::ClearRenderTarget(uint32_t argb, bool clearDepth) {
+  Flush();
+  glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f,
+               (argb & 0xFF) / 255.0f, (argb >> 24) / 255.0f);
+  GLbitfield bits = GL_COLOR_BUFFER_BIT;
+  if (clearDepth) {
+    glDepthMask(GL_TRUE);
+    bits |= GL_DEPTH_BUFFER_BIT;
+  }
+  glClear(bits);
+  glDepthMask(GL_FALSE);
+}
+
+bool GlDevice::ReadRenderTarget(const Rect& rect, uint32_t* out) {
+  if (!mImpl->mBoundTarget) return Fail("ReadRenderTarget: no target");
+  if (rect.mX < 0 || rect.mY < 0 || rect.mWidth <= 0 || rect.mHeight <= 0 ||
+      rect.mX + rect.mWidth > mTargetW || rect.mY + rect.mHeight > mTargetH) {
+    return Fail("ReadRenderTarget: rectangle outside the target");
+  }
+  Flush();
+  // GL keeps the picture's bottom row first: read, then turn the rows over.
+  glReadPixels(rect.mX, mTargetH - rect.mY - rect.mHeight, rect.mWidth, rect.mHeight, GL_BGRA,
+               GL_UNSIGNED_INT_8_8_8_8_REV, out);
+  std::vector<uint32_t> row(rect.mWidth);
+  for (int top = 0, bottom = rect.mHeight - 1; top < bottom; ++top, --bottom) {
+    uint32_t* a = out + static_cast<size_t>(top) * rect.mWidth;
+    uint32_t* b = out + static_cast<size_t>(bottom) * rect.mWidth;
+    std::memcpy(row.data(), a, rect.mWidth * 4);
+    std::memcpy(a, b, rect.mWidth * 4);
+    std::memcpy(b, row.data(), rect.mWidth * 4);
+  }
+  GLenum err = glGetError();
+  if (err != GL_NO_ERROR) return Fail(ErrorName(err));
+  return true;
+}
+
+bool GlDevice::WriteRenderTarget(const Rect& rect, const uint32_t* argb) {
+  Impl& d = *mImpl;
+  auto it = d.mTargets.find(d.mBoundTarget);
+  if (it == d.mTargets.end()) return Fail("WriteRenderTarget: no target");
+  if (rect.mX < 0 || rect.mY < 0 || rect.mWidth <= 0 || rect.mHeight <= 0 ||
+      rect.mX + rect.mWidth > mTargetW || rect.mY + rect.mHeight > mTargetH) {
+    return Fail("WriteRenderTarget: rectangle outside the target");
+  }
+  Flush();
+  std::vector<uint32_t> flipped(static_cast<size_t>(rect.mWidth) * rect.mHeight);
+  for (int y = 0; y < rect.mHeight; ++y) {
+    std::memcpy(&flipped[static_cast<size_t>(rect.mHeight - 1 - y) * rect.mWidth],
+                argb + static_cast<size_t>(y) * rect.mWidth, rect.mWidth * 4);
+  }
+  glBindTexture(GL_TEXTURE_2D, it->second.mColor);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, rect.mX, mTargetH - rect.mY - rect.mHeight, rect.mWidth,
+                  rect.mHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, flipped.data());
+  GLenum err = glGetError();
+  if (err != GL_NO_ERROR) return Fail(ErrorName(err));
+  return true;
+}
+
+// [SECTION] Drawing
+
+void GlDevice::AppendBatch(GlPrimitive primitive, const GlVertex* v, int count) {
+  std::vector<GlVertex>& out = mImpl->mBatch;
+  switch (primitive) {
+    case GlPrimitive::kTriangleList:
+      out.insert(out.end(), v, v + (count / 3) * 3);
+      break;
+    case GlPrimitive::kTriangleStrip:
+      for (int k = 0; k + 2 < count; ++k) {
+        out.push_back(v[k]);
+        out.push_back(v[k + 1]);
+        out.push_back(v[k + 2]);
+      }
+      break;
+    case GlPrimitive::kTriangleFan:
+      for (int k = 1; k + 1 < count; ++k) {
+        out.push_back(v[0]);
+        out.push_back(v[k]);
+        out.push_back(v[k + 1]);
+      }
+      break;
+    case GlPrimitive::kLineStrip:
+      for (int k = 0; k + 1 < count; ++k) {
+        out.push_back(v[k]);
+        out.push_back(v[k + 1]);
+      }
+      break;
+  }
+}
+
+void GlDevice::Draw(const GlDrawState& state, GlPrimitive primitive, const GlVertex* vertices,
+                    int count) {
+  Impl& d = *mImpl;
+  if (!vertices || count <= 0 || !d.mBoundTarget) return;
+  bool lines = primitive == GlPrimitive::kLineStrip;
+  if (!d.mBatch.empty() && (!(d.mBatchState == state) || d.mBatchLines != lines)) Flush();
+  d.mBatchState = state;
+  d.mBatchLines = lines;
+  AppendBatch(primitive, vertices, count);
+}
+
+bool GlDevice::Flush() {
+  Impl& d = *mImpl;
+  if (d.mBatch.empty()) return true;
+  const GlFunctions& gl = d.gl;
+  const GlDrawState& s = d.mBatchState;
+  // Our matrices follow the row-vector, integer-pixel-centre, depth 0..1 convention;
+  // append the shift to GL's half-pixel centres and the depth remap to -1..1:
+  // (x, y, z, w) -> (x + w/W, y - w/H, 2z - w, w).
+  float fix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1};
+  fix[12] = mTargetW > 0 ? 1.0f / mTargetW : 0;
+  fix[13] = mTargetH > 0 ? -1.0f / mTargetH : 0;
+  float m[16];
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      float sum = 0;
+      for (int k = 0; k < 4; ++k) sum += s.mMatrix[r * 4 + k] * fix[k * 4 + c];
+      m[r * 4 + c] = sum;
+    }
+  }
+  gl.glUseProgram(d.mProgram);
+  gl.glBindVertexArray(d.mVao);
+  // A row-major array read as column-major is the transpose: GL's column-vector
+  // product then equals our row-vector product.
+  gl.glUniformMatrix4fv(d.mMatrixLoc, 1, GL_FALSE, m);
+  gl.glUniform1i(d.mCombineLoc, static_cast<int>(s.mCombine));
+  gl.glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, s.mTexture0);
+  gl.glBindSampler(0, d.mSamplers[s.mWrap0 ? 1 : 0]);
+  gl.glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, s.mTexture1);
+  gl.glBindSampler(1, d.mSamplers[s.mWrap1 ? 1 : 0]);
+  gl.glActiveTexture(GL_TEXTURE0);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, s.mBlend == GlBlend::kAdditive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+  if (s.mDepthTest) {
+    glEnable(GL_DEPTH_TEST);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  gl.glBindBuffer(GL_ARRAY_BUFFER, d.mVbo);
+  size_t bytes = d.mBatch.size() * sizeof(GlVertex);
+  // Orphan the buffer each flush so GL never waits for the previous draw.
+  gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), d.mBatch.data(),
+                  GL_STREAM_DRAW);
+  glDrawArrays(d.mBatchLines ? GL_LINES : GL_TRIANGLES, 0, static_cast<GLsizei>(d.mBatch.size()));
+  ++mDrawCalls;
+  d.mBatch.clear();
+  GLenum err = glGetError();
+  if (err != GL_NO_ERROR) return Fail(ErrorName(err));
+  return true;
+}
+
+// [SECTION] Window
+
+bool GlDevice::PresentTarget(uint32_t target, const Rect& dest, int clientWidth,
+                             int clientHeight) {
+  Impl& d = *mImpl;
+  if (d.mOwnsWindow) return Fail("PresentTarget: off-screen device");
+  auto it = d.mTargets.find(target);
+  if (it == d.mTargets.end()) return Fail("PresentTarget: unknown target");
+  Flush();
+  const GlFunctions& gl = d.gl;
+  gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second.mFramebuffer);
+  glViewport(0, 0, clientWidth, clientHeight);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  // Both sides keep the bottom row first; only the destination y is turned over.
+  int y0 = clientHeight - dest.mY - dest.mHeight;
+  gl.glBlitFramebuffer(0, 0, it->second.mWidth, it->second.mHeight, dest.mX, y0,
+                       dest.mX + dest.mWidth, y0 + dest.mHeight, GL_COLOR_BUFFER_BIT,
+                       GL_LINEAR);
+  SDL_GL_SwapWindow(d.mWindow);
+  // Put the current target back for the next frame's drawing.
+  uint32_t bound = d.mBoundTarget;
+  d.mBoundTarget = 0;
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (bound) BindRenderTarget(bound);
+  GLenum err = glGetError();
+  if (err != GL_NO_ERROR) return Fail(std::string("PresentTarget: ") + ErrorName(err));
+  return true;
+}
+
+}  // namespace Kivo
