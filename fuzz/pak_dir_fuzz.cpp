@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char buf[256];
     char line[16];
     for (const auto& [key, rec] : pak.Records()) {
-      if (rec.start + rec.size > size) abort();  // the reader let an entry escape the file
+      if (rec->start + rec->size > size) abort();  // the reader let an entry escape the file
       Kivo::PakFile* file = pak.PakOpen(key.c_str(), "rb");
       if (file == nullptr) abort();
       while (pak.PakRead(buf, 3, sizeof buf / 3, file) > 0) {

@@ -60,9 +60,9 @@ int RunPakList(const std::vector<std::string>& args) {
   PakInterface pak;
   if (!Mount(pak, args[0])) return 1;
   for (const auto& [key, rec] : pak.Records()) {
-    if (rec.start == 0) continue;  // the archive's own entry
-    printf("%s\t%llu\t%s\n", rec.name.c_str(), static_cast<unsigned long long>(rec.size),
-           FormatFileTime(rec.fileTime).c_str());
+    if (rec->start == 0) continue;  // the archive's own entry
+    printf("%s\t%llu\t%s\n", rec->name.c_str(), static_cast<unsigned long long>(rec->size),
+           FormatFileTime(rec->fileTime).c_str());
   }
   return 0;
 }

@@ -253,12 +253,13 @@ bool PakInterface::MountArchive(const std::string& path) {
 
   // The archive itself is readable through the file layer.
   std::string archiveKey = PakNormalizeName(path);
-  PakRecord self;
-  self.archive = arc;
-  self.name = path;
-  self.size = arc->size;
-  self.fileTime = ToFileTime(st.st_mtim);
-  mRecords[archiveKey] = self;
+  auto self = std::make_unique<PakRecord>();
+  self->archive = arc;
+  self->name = path;
+  self->size = arc->size;
+  self->fileTime = ToFileTime(st.st_mtim);
+  mRecords[archiveKey] = self.get();
+  mRecordStore.push_back(std::move(self));
 
   // Directory: unscramble as we go; every length is checked against the file.
   const uint64_t fileSize = arc->size;
@@ -322,14 +323,16 @@ bool PakInterface::MountArchive(const std::string& path) {
     std::string key;
     key.reserve(rec.name.size());
     for (char c : rec.name) key += Upper(c);
-    mRecords[key] = std::move(rec);
+    auto stored = std::make_unique<PakRecord>(std::move(rec));
+    mRecords[key] = stored.get();
+    mRecordStore.push_back(std::move(stored));
   }
   return true;
 }
 
 const PakRecord* PakInterface::FindRecord(const std::string& name) const {
   auto it = mRecords.find(PakNormalizeName(name));
-  return it == mRecords.end() ? nullptr : &it->second;
+  return it == mRecords.end() ? nullptr : it->second;
 }
 
 // [SECTION] Reading
@@ -447,7 +450,7 @@ bool PakInterface::NextArchiveMatch(Search& search, PakFindData* findData) {
     if (!suffixOk) continue;
     search.archiveStarted = true;
     search.lastName = key;
-    const PakRecord& rec = it->second;
+    const PakRecord& rec = *it->second;
     size_t slash = rec.name.find_last_of("\\/");
     findData->fileName = slash == std::string::npos ? rec.name : rec.name.substr(slash + 1);
     size_t matchedEnd = suffix.empty() || suffix == ".*" ? key.size() : key.size() - suffix.size();

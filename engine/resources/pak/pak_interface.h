@@ -48,6 +48,7 @@ struct PakArchive {
 };
 
 // One file inside an archive. start + size always lies inside the archive.
+// Owned by the PakInterface that mounted it.
 struct PakRecord {
   const PakArchive* archive = nullptr;  // not owned; lives as long as the interface
   std::string name;                     // as stored in the directory
@@ -138,8 +139,10 @@ class PakInterface : public PakInterfaceBase {
 
   // The entry registered under name (normalised first), or null.
   const PakRecord* FindRecord(const std::string& name) const;
-  // Every entry, keyed by upper-cased name, in name order.
-  const std::map<std::string, PakRecord>& Records() const { return mRecords; }
+  // Every entry, keyed by upper-cased name, in name order. Records are never moved
+  // or freed while the interface lives: an entry replaced by a later archive stays
+  // readable through handles opened before.
+  const std::map<std::string, const PakRecord*>& Records() const { return mRecords; }
 
  private:
   struct Search;
@@ -147,7 +150,8 @@ class PakInterface : public PakInterfaceBase {
   bool NextDiskMatch(Search& search, PakFindData* findData);
 
   std::vector<std::unique_ptr<PakArchive>> mArchives;
-  std::map<std::string, PakRecord> mRecords;
+  std::vector<std::unique_ptr<PakRecord>> mRecordStore;  // owns every record
+  std::map<std::string, const PakRecord*> mRecords;
   std::map<PakFindHandle, std::unique_ptr<Search>> mSearches;
   PakFindHandle mNextSearch = 1;
   std::string mErrorText;

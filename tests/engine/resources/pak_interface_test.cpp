@@ -182,10 +182,14 @@ TEST_F(PakArchiveTest, LaterArchiveReplacesEntriesOfTheSameName) {
   PakWriter second;
   second.AddFile("DATA/IMAGES/A.PNG", "NEWER", 9);
   ASSERT_TRUE(second.Write(mDir.File("patch.pak")));
+  PakFile* before = mPak.PakOpen("data/images/a.png", "rb");
+  mPak.PakSeek(before, 6, SEEK_SET);  // past the end of the shorter replacement
   ASSERT_TRUE(mPak.MountArchive(mDir.File("patch.pak")));
   PakFile* f = mPak.PakOpen("data/images/a.png", "rb");
   EXPECT_EQ(ReadAll(mPak, f), "NEWER");
   mPak.PakClose(f);
+  EXPECT_EQ(ReadAll(mPak, before), "A") << "a handle opened earlier keeps reading its own entry";
+  mPak.PakClose(before);
   f = mPak.PakOpen("data/text.txt", "rb");
   EXPECT_NE(f, nullptr) << "other entries of the first archive stay";
   mPak.PakClose(f);
