@@ -145,6 +145,19 @@ TEST_F(MusicTest, PauseAndResumeAll) {
   EXPECT_EQ(music->TrackVolume(0), 0.0);
 }
 
+TEST_F(MusicTest, FadeOutAllTracksFadesEveryTrack) {
+  ASSERT_TRUE(music->LoadMusic(1, test::TestData("stereo_short.ogg")));
+  music->PlayMusic(0, 0, false);
+  music->PlayMusic(1, 0, false);
+  music->FadeOutAllTracks(true, 0.5);
+  Step();
+  EXPECT_TRUE(music->IsPlaying(0) && music->IsPlaying(1));
+  Step();
+  EXPECT_FALSE(music->IsPlaying(0));
+  EXPECT_FALSE(music->IsPlaying(1));
+  EXPECT_EQ(SteadyLevel(), 0.0);
+}
+
 TEST_F(MusicTest, BadFilesAndUnknownTracks) {
   test::TempDir dir;
   test::WriteBytes(dir.File("junk.ogg"), {'O', 'g', 'g', 'S', 0, 1, 2, 3});

@@ -17,7 +17,6 @@ using test::MakeSine;
 using test::Rms;
 
 std::shared_ptr<AudioDevice> Loopback() {
-  setenv("ALSOFT_DRIVERS", "null", 0);
   std::string error;
   std::shared_ptr<AudioDevice> device = OpenLoopbackAudioDevice(kRate, &error);
   EXPECT_TRUE(device) << error;
