@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kMaxListDepth = 64;
 // Elements one statement may produce by expanding defines; guards against definitions
 // that double in size at every level.
-constexpr size_t kMaxExpandedElements = 1u << 20;
+constexpr size_t kMaxExpandedElements = 1u << 16;
 
 size_t CountElements(const DataElement* e) {
   if (!e->IsList()) return 1;
