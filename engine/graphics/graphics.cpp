@@ -36,7 +36,29 @@ int Trunc(double v) {
   return static_cast<int>(v);
 }
 
-int CeilDiv(int n, int d) { return n <= 0 || d <= 0 ? 0 : (n + d - 1) / d; }
+// Clamps to the int range: coordinate sums of hostile rectangles saturate instead of
+// overflowing.
+int S(long long v) {
+  return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
+
+int CeilDiv(long long n, int d) {
+  return n <= 0 || d <= 0 ? 0 : S((n + d - 1) / d);
+}
+
+// The tiles k in [0, count) at device positions base + k * step (each step px long)
+// that can touch [lo, hi): returns [*first, *last).
+void VisibleTiles(long long base, int step, int count, long long lo, long long hi, int* first,
+                  int* last) {
+  long long f = 0, l = count;
+  if (step > 0) {
+    f = std::max<long long>(0, (lo - base - step + 1) / step);
+    l = std::min<long long>(count, (hi - base) / step + 1);
+  }
+  *first = static_cast<int>(std::clamp<long long>(f, 0, count));
+  *last = static_cast<int>(std::clamp<long long>(l, *first, count));
+}
 
 }  // namespace
 
@@ -111,15 +133,15 @@ void Graphics::FillRect(int x, int y, int width, int height) {
 
 void Graphics::DrawRect(int x, int y, int width, int height) {
   if (mColor.mAlpha == 0) return;
-  Rect full(DeviceX(x), DeviceY(y), width + 1, height + 1);
+  Rect full(DeviceX(x), DeviceY(y), S(width + 1LL), S(height + 1LL));
   if (width >= 0 && height >= 0 && full.Intersection(mClipRect) == full) {
     mDestImage->DrawRect(Rect(full.mX, full.mY, width, height), mColor, mDrawMode);
     return;
   }
-  FillRect(x, y, width + 1, 1);
-  FillRect(x, y + height, width + 1, 1);
-  FillRect(x, y + 1, 1, height - 1);
-  FillRect(x + width, y + 1, 1, height - 1);
+  FillRect(x, y, S(width + 1LL), 1);
+  FillRect(x, S(static_cast<long long>(y) + height), S(width + 1LL), 1);
+  FillRect(x, S(y + 1LL), 1, S(height - 1LL));
+  FillRect(S(static_cast<long long>(x) + width), S(y + 1LL), 1, S(height - 1LL));
 }
 
 namespace {
@@ -176,7 +198,8 @@ void Graphics::BltClipped(Image* image, int deviceX, int deviceY, const Rect& sr
   Rect dest(deviceX, deviceY, srcRect.mWidth, srcRect.mHeight);
   Rect c = dest.Intersection(mClipRect);
   if (c.mWidth < 1 || c.mHeight < 1) return;
-  Rect src(srcRect.mX + c.mX - deviceX, srcRect.mY + c.mY - deviceY, c.mWidth, c.mHeight);
+  Rect src(S(static_cast<long long>(srcRect.mX) + c.mX - deviceX),
+           S(static_cast<long long>(srcRect.mY) + c.mY - deviceY), c.mWidth, c.mHeight);
   mDestImage->Blt(image, c.mX, c.mY, src, ModulationColor(), mDrawMode);
 }
 
@@ -207,7 +230,9 @@ void Graphics::DrawImage(Image* image, const Rect& destRect, const Rect& srcRect
 void Graphics::DrawImage(Image* image, const Rect& destRect, const Rect& srcRect, bool mirror) {
   if (!image || !SrcRectInside(image, srcRect)) return;
   image->mDrawn = true;
-  Rect dest = destRect.Offset(Trunc(mTransX), Trunc(mTransY));
+  Rect dest(S(static_cast<long long>(destRect.mX) + Trunc(mTransX)),
+            S(static_cast<long long>(destRect.mY) + Trunc(mTransY)), destRect.mWidth,
+            destRect.mHeight);
   if (mirror)
     mDestImage->StretchBltMirror(image, dest, srcRect, mClipRect, ModulationColor(), mDrawMode,
                                  mFastStretch);
@@ -227,8 +252,8 @@ void Graphics::DrawImageMirror(Image* image, int x, int y, const Rect& srcRect) 
   int dx = DeviceX(x), dy = DeviceY(y);
   Rect c = Rect(dx, dy, srcRect.mWidth, srcRect.mHeight).Intersection(mClipRect);
   if (c.mWidth < 1 || c.mHeight < 1) return;
-  Rect src(srcRect.mX + srcRect.mWidth + dx - c.mX - c.mWidth, srcRect.mY + c.mY - dy, c.mWidth,
-           c.mHeight);
+  Rect src(S(static_cast<long long>(srcRect.mX) + srcRect.mWidth + dx - c.mX - c.mWidth),
+           S(static_cast<long long>(srcRect.mY) + c.mY - dy), c.mWidth, c.mHeight);
   mDestImage->BltMirror(image, c.mX, c.mY, src, ModulationColor(), mDrawMode);
 }
 
@@ -387,41 +412,51 @@ void Graphics::DrawImageNineSlice(const Rect& destRect, Image* image) {
 
 void Graphics::DrawImageNineSlice(const Rect& d, const Rect& s, Image* image) {
   if (!image || s.mWidth <= 0 || s.mHeight <= 0) return;
+  using LL = long long;
   const int cw = s.mWidth / 3, ch = s.mHeight / 3;
   const int mw = s.mWidth - 2 * cw, mh = s.mHeight - 2 * ch;
+  const LL right = LL(d.mX) + d.mWidth - cw, bottom = LL(d.mY) + d.mHeight - ch;
+  const int sx1 = S(LL(s.mX) + cw), sx2 = S(LL(s.mX) + cw + mw);
+  const int sy1 = S(LL(s.mY) + ch), sy2 = S(LL(s.mY) + ch + mh);
   // Corners.
   DrawImage(image, d.mX, d.mY, Rect(s.mX, s.mY, cw, ch));
-  DrawImage(image, d.mX + d.mWidth - cw, d.mY, Rect(s.mX + cw + mw, s.mY, cw, ch));
-  DrawImage(image, d.mX, d.mY + d.mHeight - ch, Rect(s.mX, s.mY + ch + mh, cw, ch));
-  DrawImage(image, d.mX + d.mWidth - cw, d.mY + d.mHeight - ch,
-            Rect(s.mX + cw + mw, s.mY + ch + mh, cw, ch));
-  const int cols = CeilDiv(d.mWidth - 2 * cw, mw);
-  const int rows = CeilDiv(d.mHeight - 2 * ch, mh);
+  DrawImage(image, S(right), d.mY, Rect(sx2, s.mY, cw, ch));
+  DrawImage(image, d.mX, S(bottom), Rect(s.mX, sy2, cw, ch));
+  DrawImage(image, S(right), S(bottom), Rect(sx2, sy2, cw, ch));
+  const int cols = CeilDiv(LL(d.mWidth) - 2LL * cw, mw);
+  const int rows = CeilDiv(LL(d.mHeight) - 2LL * ch, mh);
+  // Only the tiles that can reach the clip are visited.
+  int c0, c1, r0, r1;
+  VisibleTiles(LL(DeviceX(d.mX)) + cw, mw, cols, mClipRect.mX,
+               LL(mClipRect.mX) + mClipRect.mWidth, &c0, &c1);
+  VisibleTiles(LL(DeviceY(d.mY)) + ch, mh, rows, mClipRect.mY,
+               LL(mClipRect.mY) + mClipRect.mHeight, &r0, &r1);
   {  // Top and bottom edges.
     Graphics g(*this);
-    g.SetClipRect(d.mX + cw, d.mY, d.mWidth - 2 * cw, d.mHeight);
-    for (int k = 0; k < cols; ++k) {
-      g.DrawImage(image, d.mX + cw + k * mw, d.mY, Rect(s.mX + cw, s.mY, mw, ch));
-      g.DrawImage(image, d.mX + cw + k * mw, d.mY + d.mHeight - ch,
-                  Rect(s.mX + cw, s.mY + ch + mh, mw, ch));
+    g.SetClipRect(S(LL(d.mX) + cw), d.mY, S(LL(d.mWidth) - 2LL * cw), d.mHeight);
+    for (int k = c0; k < c1; ++k) {
+      int x = S(LL(d.mX) + cw + LL(k) * mw);
+      g.DrawImage(image, x, d.mY, Rect(sx1, s.mY, mw, ch));
+      g.DrawImage(image, x, S(bottom), Rect(sx1, sy2, mw, ch));
     }
   }
   {  // Left and right edges.
     Graphics g(*this);
-    g.SetClipRect(d.mX, d.mY + ch, d.mWidth, d.mHeight - 2 * ch);
-    for (int k = 0; k < rows; ++k) {
-      g.DrawImage(image, d.mX, d.mY + ch + k * mh, Rect(s.mX, s.mY + ch, cw, mh));
-      g.DrawImage(image, d.mX + d.mWidth - cw, d.mY + ch + k * mh,
-                  Rect(s.mX + cw + mw, s.mY + ch, cw, mh));
+    g.SetClipRect(d.mX, S(LL(d.mY) + ch), d.mWidth, S(LL(d.mHeight) - 2LL * ch));
+    for (int k = r0; k < r1; ++k) {
+      int y = S(LL(d.mY) + ch + LL(k) * mh);
+      g.DrawImage(image, d.mX, y, Rect(s.mX, sy1, cw, mh));
+      g.DrawImage(image, S(right), y, Rect(sx2, sy1, cw, mh));
     }
   }
   {  // Centre, columns outer, rows inner.
     Graphics g(*this);
-    g.SetClipRect(d.mX + cw, d.mY + ch, d.mWidth - 2 * cw, d.mHeight - 2 * ch);
-    for (int i = 0; i < cols; ++i)
-      for (int k = 0; k < rows; ++k)
-        g.DrawImage(image, d.mX + cw + i * mw, d.mY + ch + k * mh,
-                    Rect(s.mX + cw, s.mY + ch, mw, mh));
+    g.SetClipRect(S(LL(d.mX) + cw), S(LL(d.mY) + ch), S(LL(d.mWidth) - 2LL * cw),
+                  S(LL(d.mHeight) - 2LL * ch));
+    for (int i = c0; i < c1; ++i)
+      for (int k = r0; k < r1; ++k)
+        g.DrawImage(image, S(LL(d.mX) + cw + LL(i) * mw), S(LL(d.mY) + ch + LL(k) * mh),
+                    Rect(sx1, sy1, mw, mh));
   }
 }
 
@@ -499,6 +534,7 @@ int Graphics::DrawTextWrapped(const Rect& rect, const std::string& text, int lin
                               int justification, int* maxWidth, int maxChars, int* lastWidth) {
   Font* font = mFont;
   if (!font) return 0;
+  using LL = long long;
   const Color savedColor = mColor;
   int oldColor = static_cast<int>(savedColor.ToInt());
   if (savedColor.mAlpha == 255) oldColor &= 0xFFFFFF;
@@ -517,11 +553,11 @@ int Graphics::DrawTextWrapped(const Rect& rect, const std::string& text, int lin
       return false;
     }
     stop = std::min(stop, limit);
-    int deviceY = DeviceY(rect.mY + y);
+    int deviceY = DeviceY(S(LL(rect.mY) + y));
     bool visible = !cull || (deviceY >= mClipRect.mY &&
-                             deviceY < mClipRect.mY + mClipRect.mHeight + lineSpacing);
-    int w = DrawColoredString(text, rect.mX + penOffset, rect.mY + y, rect.mWidth, justification,
-                              visible, start, stop - start, oldColor);
+                             deviceY < LL(mClipRect.mY) + mClipRect.mHeight + lineSpacing);
+    int w = DrawColoredString(text, S(LL(rect.mX) + penOffset), S(LL(rect.mY) + y), rect.mWidth,
+                              justification, visible, start, stop - start, oldColor);
     widest = std::max(widest, w + penOffset);
     lastLine = w + penOffset;
     penOffset = 0;
@@ -543,7 +579,7 @@ int Graphics::DrawTextWrapped(const Rect& rect, const std::string& text, int lin
       spacePos = i;
       newlineBreak = true;
       ++i;
-      curWidth = rect.mWidth + 1;
+      curWidth = S(rect.mWidth + 1LL);
     } else {
       int step = (mWriteColoredString && c == '^') ? 2 : 1;
       curWidth += font->GlyphAdvance(c, prev);

@@ -1,5 +1,7 @@
 #include "engine/graphics/image.h"
 
+#include <algorithm>
+
 namespace Kivo {
 
 void AnimInfo::SetPerFrameDelay(int frame, int delay) {
@@ -60,10 +62,14 @@ bool Image::FillPolygon3D(const FPoint*, int, const Rect&, const Color&, int, in
 void Image::FillRect(const Rect&, const Color&, int) {}
 
 void Image::DrawRect(const Rect& r, const Color& color, int drawMode) {
-  FillRect(Rect(r.mX, r.mY, r.mWidth + 1, 1), color, drawMode);
-  FillRect(Rect(r.mX, r.mY + r.mHeight, r.mWidth + 1, 1), color, drawMode);
-  FillRect(Rect(r.mX, r.mY + 1, 1, r.mHeight - 1), color, drawMode);
-  FillRect(Rect(r.mX + r.mWidth, r.mY + 1, 1, r.mHeight - 1), color, drawMode);
+  auto s = [](long long v) {
+    return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+  };
+  const long long x = r.mX, y = r.mY, w = r.mWidth, h = r.mHeight;
+  FillRect(Rect(r.mX, r.mY, s(w + 1), 1), color, drawMode);
+  FillRect(Rect(r.mX, s(y + h), s(w + 1), 1), color, drawMode);
+  FillRect(Rect(r.mX, s(y + 1), 1, s(h - 1)), color, drawMode);
+  FillRect(Rect(s(x + w), s(y + 1), 1, s(h - 1)), color, drawMode);
 }
 
 void Image::ClearRect(const Rect&) {}

@@ -618,14 +618,15 @@ void MemoryImage::FillSpansWithCoverage(const Span* spans, int count, const Colo
   const uint32_t c = color.ToInt() & 0x00FFFFFFu;
   const uint32_t alpha = static_cast<uint32_t>(color.mAlpha & 0xFF);
   for (int i = 0; i < count; ++i) {
+    using LL = long long;
     const Span& s = spans[i];
-    int y = s.mY;
-    if (y < 0 || y >= mHeight || y - coverY < 0 || y - coverY >= coverHeight) continue;
-    int x0 = std::max({s.mX, 0, coverX});
-    int x1 = std::min({s.mX + s.mWidth, mWidth, coverX + coverWidth});
-    const uint8_t* cov = coverage + static_cast<size_t>(y - coverY) * coverWidth;
+    const LL y = s.mY, coverRow = y - coverY;
+    if (y < 0 || y >= mHeight || coverRow < 0 || coverRow >= coverHeight) continue;
+    const LL x0 = std::max<LL>({s.mX, 0, coverX});
+    const LL x1 = std::min<LL>({LL(s.mX) + s.mWidth, mWidth, LL(coverX) + coverWidth});
+    const uint8_t* cov = coverage + static_cast<size_t>(coverRow) * coverWidth;
     uint32_t* row = bits + static_cast<size_t>(y) * mWidth;
-    for (int x = x0; x < x1; ++x) {
+    for (LL x = x0; x < x1; ++x) {
       uint32_t weight = alpha * (cov[x - coverX] + 1u);
       if (weight >= 256) row[x] = raster::BlendNormalAlpha(row[x], c, weight >> 8, bw);
     }
@@ -644,8 +645,11 @@ void MemoryImage::Blt(Image* sourceImage, int x, int y, const Rect& srcRectIn,
   if (color.mAlpha == 0) return;
   // Keep both rectangles inside their images.
   Rect src = srcRectIn.Intersection(Rect(0, 0, source->mWidth, source->mHeight));
-  x += src.mX - srcRectIn.mX;
-  y += src.mY - srcRectIn.mY;
+  const long long dx = static_cast<long long>(x) + src.mX - srcRectIn.mX;
+  const long long dy = static_cast<long long>(y) + src.mY - srcRectIn.mY;
+  if (dx >= mWidth || dy >= mHeight || dx + src.mWidth <= 0 || dy + src.mHeight <= 0) return;
+  x = static_cast<int>(dx);
+  y = static_cast<int>(dy);
   Rect dst = Rect(x, y, src.mWidth, src.mHeight).Intersection(Rect(0, 0, mWidth, mHeight));
   src.mX += dst.mX - x;
   src.mY += dst.mY - y;

@@ -24,20 +24,32 @@ struct Rect {
 
   // The overlap; (0, 0, 0, 0) when the overlap is negative in either direction.
   // A zero width or height stays zero.
+  // Edges are computed in 64 bits, so rectangles reaching past the int range intersect
+  // without overflow; the result always fits in int.
   constexpr Rect Intersection(const Rect& o) const {
-    int x1 = std::max(mX, o.mX);
-    int x2 = std::min(mX + mWidth, o.mX + o.mWidth);
-    int y1 = std::max(mY, o.mY);
-    int y2 = std::min(mY + mHeight, o.mY + o.mHeight);
+    long long x1 = std::max<long long>(mX, o.mX);
+    long long x2 = std::min<long long>(static_cast<long long>(mX) + mWidth,
+                                       static_cast<long long>(o.mX) + o.mWidth);
+    long long y1 = std::max<long long>(mY, o.mY);
+    long long y2 = std::min<long long>(static_cast<long long>(mY) + mHeight,
+                                       static_cast<long long>(o.mY) + o.mHeight);
     if (x2 - x1 < 0 || y2 - y1 < 0) return Rect(0, 0, 0, 0);
-    return Rect(x1, y1, x2 - x1, y2 - y1);
+    // A width that would not fit comes only from two oversized rectangles; keep the
+    // part that does.
+    long long w = std::min<long long>(x2 - x1, 0x7FFFFFFF);
+    long long h = std::min<long long>(y2 - y1, 0x7FFFFFFF);
+    return Rect(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(w),
+                static_cast<int>(h));
   }
   constexpr bool Intersects(const Rect& o) const {
-    return o.mX + o.mWidth > mX && o.mY + o.mHeight > mY && o.mX < mX + mWidth &&
-           o.mY < mY + mHeight;
+    return static_cast<long long>(o.mX) + o.mWidth > mX &&
+           static_cast<long long>(o.mY) + o.mHeight > mY &&
+           o.mX < static_cast<long long>(mX) + mWidth &&
+           o.mY < static_cast<long long>(mY) + mHeight;
   }
   constexpr bool Contains(int x, int y) const {
-    return x >= mX && x < mX + mWidth && y >= mY && y < mY + mHeight;
+    return x >= mX && x < static_cast<long long>(mX) + mWidth && y >= mY &&
+           y < static_cast<long long>(mY) + mHeight;
   }
   constexpr bool Contains(const Point& p) const { return Contains(p.mX, p.mY); }
   constexpr Rect Offset(int dx, int dy) const { return Rect(mX + dx, mY + dy, mWidth, mHeight); }
