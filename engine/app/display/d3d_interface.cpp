@@ -440,18 +440,23 @@ void ClipEdge(std::vector<GlVertex>& poly, std::vector<GlVertex>& scratch, int w
   poly.swap(scratch);
 }
 
+// The clip rectangle covers whole pixels: with pixel centres on integer coordinates its
+// edges lie half a pixel before left/top and before right/bottom, so no pixel centre
+// ever falls on a clip edge (GL's fill rule would then decide).
 void ClipToRect(std::vector<GlVertex>& poly, const Rect& clip) {
   std::vector<GlVertex> scratch;
   scratch.reserve(100);
-  ClipEdge(poly, scratch, 0, static_cast<float>(clip.mX), true);
-  if (poly.size() >= 3) ClipEdge(poly, scratch, 1, static_cast<float>(clip.mY), true);
-  if (poly.size() >= 3) ClipEdge(poly, scratch, 0, static_cast<float>(clip.mX + clip.mWidth), false);
-  if (poly.size() >= 3) ClipEdge(poly, scratch, 1, static_cast<float>(clip.mY + clip.mHeight), false);
+  const float left = clip.mX - 0.5f, top = clip.mY - 0.5f;
+  const float right = left + clip.mWidth, bottom = top + clip.mHeight;
+  ClipEdge(poly, scratch, 0, left, true);
+  if (poly.size() >= 3) ClipEdge(poly, scratch, 1, top, true);
+  if (poly.size() >= 3) ClipEdge(poly, scratch, 0, right, false);
+  if (poly.size() >= 3) ClipEdge(poly, scratch, 1, bottom, false);
 }
 
 bool Outside(const GlVertex& v, const Rect& clip) {
-  return v.mX < clip.mX || v.mX >= clip.mX + clip.mWidth || v.mY < clip.mY ||
-         v.mY >= clip.mY + clip.mHeight;
+  return v.mX < clip.mX - 0.5f || v.mX > clip.mX + clip.mWidth - 0.5f ||
+         v.mY < clip.mY - 0.5f || v.mY > clip.mY + clip.mHeight - 0.5f;
 }
 
 }  // namespace

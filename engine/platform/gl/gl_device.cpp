@@ -382,12 +382,20 @@ bool GlDevice::Setup(std::string* error) {
   return true;
 }
 
+void GlDevice::Use() {
+  // Several devices may live in one process (tools, tests): make ours current first.
+  if (SDL_GL_GetCurrentContext() != mImpl->mContext) {
+    SDL_GL_MakeCurrent(mImpl->mWindow, mImpl->mContext);
+  }
+}
+
 bool GlDevice::Fail(std::string reason) {
   mLastError = std::move(reason);
   return false;
 }
 
 std::string GlDevice::TakeErrorName() {
+  Use();
   GLenum first = glGetError();
   while (glGetError() != GL_NO_ERROR) {
   }
@@ -397,6 +405,7 @@ std::string GlDevice::TakeErrorName() {
 // [SECTION] Textures
 
 uint32_t GlDevice::CreateTexture(int width, int height, GlTextureFormat format) {
+  Use();
   if (width <= 0 || height <= 0) {
     Fail("CreateTexture: empty size");
     return 0;
@@ -422,6 +431,7 @@ uint32_t GlDevice::CreateTexture(int width, int height, GlTextureFormat format) 
 
 bool GlDevice::UploadTexture(uint32_t texture, int width, int height, GlTextureFormat format,
                              const void* data) {
+  Use();
   auto it = mImpl->mTextures.find(texture);
   if (it == mImpl->mTextures.end() || it->second.mWidth != width ||
       it->second.mHeight != height || it->second.mFormat != format || !data) {
@@ -441,6 +451,7 @@ bool GlDevice::UploadTexture(uint32_t texture, int width, int height, GlTextureF
 
 bool GlDevice::ReadTexture(uint32_t texture, int width, int height,
                            std::vector<uint32_t>* argb) {
+  Use();
   auto it = mImpl->mTextures.find(texture);
   if (it == mImpl->mTextures.end() || it->second.mWidth != width ||
       it->second.mHeight != height) {
@@ -456,6 +467,7 @@ bool GlDevice::ReadTexture(uint32_t texture, int width, int height,
 }
 
 void GlDevice::DeleteTexture(uint32_t texture) {
+  Use();
   auto it = mImpl->mTextures.find(texture);
   if (it == mImpl->mTextures.end()) return;
   Impl& d = *mImpl;
@@ -468,6 +480,7 @@ void GlDevice::DeleteTexture(uint32_t texture) {
 // [SECTION] Render targets
 
 uint32_t GlDevice::CreateRenderTarget(int width, int height) {
+  Use();
   const GlFunctions& gl = mImpl->gl;
   if (width <= 0 || height <= 0) {
     Fail("CreateRenderTarget: empty size");
@@ -518,6 +531,7 @@ uint32_t GlDevice::CreateRenderTarget(int width, int height) {
 }
 
 void GlDevice::DeleteRenderTarget(uint32_t target) {
+  Use();
   Impl& d = *mImpl;
   auto it = d.mTargets.find(target);
   if (it == d.mTargets.end()) return;
@@ -534,6 +548,7 @@ void GlDevice::DeleteRenderTarget(uint32_t target) {
 }
 
 bool GlDevice::BindRenderTarget(uint32_t target) {
+  Use();
   Impl& d = *mImpl;
   auto it = d.mTargets.find(target);
   if (it == d.mTargets.end()) return Fail("BindRenderTarget: unknown target");
@@ -548,6 +563,7 @@ bool GlDevice::BindRenderTarget(uint32_t target) {
 }
 
 void GlDevice::ClearRenderTarget(uint32_t argb, bool clearDepth) {
+  Use();
   Flush();
   glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f,
                (argb & 0xFF) / 255.0f, (argb >> 24) / 255.0f);
@@ -561,6 +577,7 @@ void GlDevice::ClearRenderTarget(uint32_t argb, bool clearDepth) {
 }
 
 bool GlDevice::ReadRenderTarget(const Rect& rect, uint32_t* out) {
+  Use();
   if (!mImpl->mBoundTarget) return Fail("ReadRenderTarget: no target");
   if (rect.mX < 0 || rect.mY < 0 || rect.mWidth <= 0 || rect.mHeight <= 0 ||
       rect.mX + rect.mWidth > mTargetW || rect.mY + rect.mHeight > mTargetH) {
@@ -584,6 +601,7 @@ bool GlDevice::ReadRenderTarget(const Rect& rect, uint32_t* out) {
 }
 
 bool GlDevice::WriteRenderTarget(const Rect& rect, const uint32_t* argb) {
+  Use();
   Impl& d = *mImpl;
   auto it = d.mTargets.find(d.mBoundTarget);
   if (it == d.mTargets.end()) return Fail("WriteRenderTarget: no target");
@@ -648,6 +666,7 @@ void GlDevice::Draw(const GlDrawState& state, GlPrimitive primitive, const GlVer
 }
 
 bool GlDevice::Flush() {
+  Use();
   Impl& d = *mImpl;
   if (d.mBatch.empty()) return true;
   const GlFunctions& gl = d.gl;
@@ -703,6 +722,7 @@ bool GlDevice::Flush() {
 
 bool GlDevice::PresentTarget(uint32_t target, const Rect& dest, int clientWidth,
                              int clientHeight) {
+  Use();
   Impl& d = *mImpl;
   if (d.mOwnsWindow) return Fail("PresentTarget: off-screen device");
   auto it = d.mTargets.find(target);

@@ -130,6 +130,7 @@ class GlDevice {
   struct Impl;
   explicit GlDevice(std::unique_ptr<Impl> impl);
   bool Setup(std::string* error);
+  void Use();
   void AppendBatch(GlPrimitive primitive, const GlVertex* vertices, int count);
   bool Fail(std::string reason);
 

@@ -157,6 +157,9 @@ TEST(DisplayD3DInterface, FillsLinesPolygonsAndAdditiveGolden) {
   Rect clip(0, 0, 120, 80);  // cuts the bottom of the polygon
   EXPECT_TRUE(f.mD3D->FillPolygon3D(star, 5, &clip, Color(255, 128, 0, 200), DRAW_MODE_NORMAL, 0, 0));
   EXPECT_FALSE(f.mD3D->FillPolygon3D(star, 2, nullptr, Color::White, DRAW_MODE_NORMAL, 0, 0));
+  std::vector<uint32_t> clipped = f.Read();
+  EXPECT_NE(clipped[79 * 120 + 60] & 0xFFFFFF, 0u) << "last row inside the clip is drawn";
+  EXPECT_EQ(clipped[80 * 120 + 60] & 0xFFFFFF, 0u) << "first row below the clip stays empty";
   std::vector<uint32_t> px = f.Read();
   // The opaque fill covers exactly its rectangle.
   EXPECT_EQ(px[10 * 120 + 10], 0xFFC81E1Eu);
