@@ -462,6 +462,7 @@ bool XMLParser::ReadNextNode(XmlNode* node) {
           else if (inAttributeValue) attrValue.AppendAscii(begin, n);
           else attrName.AppendAscii(begin, n);
           mPos += n;
+          slashBefore = false;  // the "/" is no longer the last character
         }
       }
     }

@@ -56,6 +56,7 @@ TEST(XMLParser, TagsAttributesAndSections) {
       "  <Flag on/>\n"
       "  <Val v=x/>\n"
       "  <Dup k=\"1\" k=\"2\" j='q'></Dup>\n"
+      "  <Ratio r=1/2 s=/x></Ratio>\n"
       "</Root>\n");
   EXPECT_FALSE(p.failed) << p.error;
   Nodes expected = {
@@ -71,10 +72,12 @@ TEST(XMLParser, TagsAttributesAndSections) {
       "2|Root/Val|Val||",
       "1|Root|Dup||k=2,j='q'",           // a repeated name keeps its last value
       "2|Root/Dup|Dup||",
+      "1|Root|Ratio||r=1/2,s=/x",        // a "/" inside a value does not close the tag
+      "2|Root/Ratio|Ratio||",
       "2|Root|Root||",
   };
   EXPECT_EQ(p.nodes, expected);
-  EXPECT_EQ(p.line, 9);
+  EXPECT_EQ(p.line, 10);
 }
 
 TEST(XMLParser, TextCollapsesWhiteSpaceAndDecodesEntities) {
