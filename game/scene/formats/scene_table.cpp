@@ -387,6 +387,28 @@ bool WriteSceneTable(const SceneTable& table, std::vector<uint8_t>& out, std::st
   return true;
 }
 
+const Scene* SceneTable::FindScene(const std::string& name) const {
+  for (const Scene& s : mScenes) {
+    if (s.mName == name) return &s;
+  }
+  return nullptr;
+}
+
+const ImageRow* SceneTable::FindImage(const std::string& key) const {
+  for (const ImageRow& r : mImages) {
+    if (r.mKey == key) return &r;
+  }
+  return nullptr;
+}
+
+const SceneDirectoryEntry* FindSceneEntry(const std::vector<SceneDirectoryEntry>& entries,
+                                          const std::string& name) {
+  for (const SceneDirectoryEntry& e : entries) {
+    if (e.mName == name) return &e;
+  }
+  return nullptr;
+}
+
 std::vector<SceneBuildItem> SceneBuildOrder(const SceneRecord& root) {
   std::vector<SceneBuildItem> out;
   if (root.mTypeCode == kTypeMain) {

@@ -109,7 +109,16 @@ struct SceneTable {
   std::vector<Scene> mScenes;         // directory order
   std::string mImageTableName;        // name field of the image table's record header
   std::vector<ImageRow> mImages;      // file order
+
+  // The first scene whose name equals `name` exactly (case-sensitive), or null.
+  const Scene* FindScene(const std::string& name) const;
+  // The first image row with exactly `key`, or null.
+  const ImageRow* FindImage(const std::string& key) const;
 };
+
+// The first directory entry whose name equals `name` exactly (case-sensitive), or null.
+const SceneDirectoryEntry* FindSceneEntry(const std::vector<SceneDirectoryEntry>& entries,
+                                          const std::string& name);
 
 // [SECTION] Reading. Each returns false and fills `error` on failure.
 bool ReadDtmHeader(std::span<const uint8_t> file, DtmHeader& header, std::string& error);

@@ -61,6 +61,35 @@ TEST(SceneTableTest, GroupingNodesParentTheirChildrenInPreOrder) {
   }
 }
 
+TEST(SceneTableTest, SceneLookupIsExactAndTakesTheFirstEntry) {
+  RawRecord first = Rec("first", 3), second = Rec("second", 4);
+  std::vector<uint8_t> file = BuildDtm({{"mnMainMenu", first}, {"mnMainMenu", second}, {"Main", Rec("m", 0)}}, {});
+  DtmHeader header;
+  std::vector<SceneDirectoryEntry> entries;
+  std::string error;
+  ASSERT_TRUE(ReadDtmHeader(file, header, error) && ReadSceneDirectory(file, header, entries, error)) << error;
+  struct {
+    const char* mName;
+    bool mFound;
+  } cases[] = {{"mnMainMenu", true}, {"mnmainmenu", false}, {"MnMainMenu", false}, {"mnMainMenu ", false},
+               {"Main", true}, {"main", false}, {"", false}};
+  SceneTable table;
+  ASSERT_TRUE(ReadSceneTable(file, table, error)) << error;
+  for (const auto& c : cases) {
+    const SceneDirectoryEntry* entry = FindSceneEntry(entries, c.mName);
+    EXPECT_EQ(entry != nullptr, c.mFound) << '"' << c.mName << '"';
+    EXPECT_EQ(table.FindScene(c.mName) != nullptr, c.mFound) << '"' << c.mName << '"';
+  }
+  ASSERT_NE(table.FindScene("mnMainMenu"), nullptr);
+  EXPECT_EQ(table.FindScene("mnMainMenu")->mRoot.mName, "first") << "the first of duplicate names wins";
+  SceneRecord root;
+  const SceneDirectoryEntry* entry = FindSceneEntry(entries, "mnMainMenu");
+  ASSERT_TRUE(ReadSceneBlock(std::span<const uint8_t>(file).subspan(entry->mOffset, entry->mSize), "mnMainMenu", root,
+                             error))
+      << error;
+  EXPECT_EQ(root.mName, "first");
+}
+
 TEST(SceneTableTest, TypeCodesMapToTheirClasses) {
   const char* names[] = {"sObjMain", "sObj", "sObj", "sObjSprite", "sObjButton", "sObjText", "sObjProgress",
                          "sObjGameSprite", "sObjEditBox", "sObjWater", "sObjListbox", "sObjCheck",
