@@ -8,6 +8,7 @@
 #include <ctime>
 #include <cwchar>
 
+#include "engine/graphics/memory_image.h"
 #include "engine/platform/registry_store.h"
 #include "engine/platform/single_instance.h"
 
@@ -39,9 +40,7 @@ std::string ExecutableDirectory() {
 KivoAppBase::KivoAppBase(Platform& platform) : mPlatform(platform) {
   CreateWidgetManager();
   mAppDir = ExecutableDirectory();
-#ifdef KIVO_VERSION_STRING
-  mProductVersion = KIVO_VERSION_STRING;
-#endif
+  mProductVersion = GetFileProductVersion(mAppDir);
   mConstructionTick = GetTick();
   mLastDrawTick = mConstructionTick;
   mNextDrawTick = mConstructionTick;
@@ -173,7 +172,9 @@ void KivoAppBase::Run() {
     while (!mLoadingThreadDone.load()) mPlatform.GetClock().Sleep(20);
     if (mLoadingThread.joinable()) mLoadingThread.join();
   }
-  mRunSeconds = static_cast<double>(GetTick() - start) / 1000.0;
+  // The run ends where the loop stopped updating, before the settings were written.
+  uint32_t end = mRunEndTick != 0 ? mRunEndTick : GetTick();
+  mRunSeconds = static_cast<double>(end - start) / 1000.0;
   WriteStatistics();
   mPlatform.KillTimer(kFrameTimerId);
   OnMainLoopExited();
@@ -200,6 +201,7 @@ void KivoAppBase::Shutdown() {
   if (mShutdown) return;
   mExitStep = true;
   mShutdown = true;
+  if (mRunning) mRunEndTick = GetTick();
 
   OnShutdownBegin();
   if (mDemoPlayback) {
@@ -347,6 +349,38 @@ void KivoAppBase::UnregisterImage(MemoryImage* image) {
 size_t KivoAppBase::GetLiveImageCount() const {
   std::lock_guard<std::mutex> lock(mImageLock);
   return mLiveImages.size();
+}
+
+void KivoAppBase::ReInitImages() {
+  std::vector<MemoryImage*> images;
+  {
+    std::lock_guard<std::mutex> lock(mImageLock);
+    images.assign(mLiveImages.begin(), mLiveImages.end());
+  }
+  for (MemoryImage* image : images) image->ReInit();
+}
+
+void KivoAppBase::FreeNativeImageCaches() {
+  std::vector<MemoryImage*> images;
+  {
+    std::lock_guard<std::mutex> lock(mImageLock);
+    images.assign(mLiveImages.begin(), mLiveImages.end());
+  }
+  for (MemoryImage* image : images) image->FreeNativeCache();
+}
+
+void KivoAppBase::FreeExtraImageCaches() {
+  std::lock_guard<std::mutex> lock(mImageLock);
+  for (MemoryImage* image : mLiveImages) image->FreeExtraCaches();
+}
+
+std::string KivoAppBase::GetFileProductVersion(const std::string& path) {
+  (void)path;
+#ifdef KIVO_VERSION_STRING
+  return KIVO_VERSION_STRING;
+#else
+  return std::string();
+#endif
 }
 
 double KivoAppBase::GetLoadingProgress() const {

@@ -264,6 +264,14 @@ class KivoAppBase : public ButtonListener,
   void UnregisterImage(MemoryImage* image) override;
   const uint8_t* GetSaturationTable() const override { return mSaturationTable; }
   size_t GetLiveImageCount() const;
+  // ReInit / FreeNativeCache / FreeExtraCaches on every registered image (the last under
+  // the image lock). Main thread.
+  virtual void ReInitImages();
+  virtual void FreeNativeImageCaches();
+  virtual void FreeExtraImageCaches();
+  // The product version compiled into the binary ("0.1.0"); `path` is not read: Linux
+  // executables carry no version resource.
+  virtual std::string GetFileProductVersion(const std::string& path);
 
   // [SECTION] Accessors
   Platform& GetPlatform() { return mPlatform; }
@@ -463,6 +471,7 @@ class KivoAppBase : public ButtonListener,
   // Single instance (owned; null until Initialize or when the check is off).
   SingleInstance* mSingleInstance = nullptr;
   double mRunSeconds = 0;
+  uint32_t mRunEndTick = 0;  // tick at which Shutdown stopped a running loop
   static constexpr uint32_t kFrameTimerId = 1;
 
   // Lifecycle flags.

@@ -26,7 +26,7 @@ class DialogTableTest : public ::testing::Test {
     mApp = std::make_unique<TestApp>(mPlatform, &mRegistry.mStore);
     mApp->Initialize();
   }
-  NullPlatform mPlatform;
+  TestPlatform mPlatform;
   TestRegistry mRegistry;
   std::unique_ptr<TestApp> mApp;
 };

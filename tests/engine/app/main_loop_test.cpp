@@ -30,7 +30,7 @@ class MainLoopTest : public ::testing::Test {
   }
   FakeClock& Clock() { return mPlatform.GetFakeClock(); }
 
-  NullPlatform mPlatform;
+  TestPlatform mPlatform;
   TestRegistry mRegistry;
   std::unique_ptr<TestApp> mApp;
 };
@@ -194,7 +194,7 @@ class LoadingApp : public TestApp {
 };
 
 TEST(MainLoopLoadingTest, ProgressThrottleAndCompletion) {
-  NullPlatform platform;
+  TestPlatform platform;
   TestRegistry registry;
   LoadingApp app(platform, &registry.mStore);
   app.Initialize();

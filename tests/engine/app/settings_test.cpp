@@ -16,7 +16,7 @@ namespace Kivo::test {
 namespace {
 
 TEST(SettingsTest, RoundTripAndCrashMarker) {
-  NullPlatform platform;
+  TestPlatform platform;
   TestRegistry registry;
   {
     TestApp app(platform, &registry.mStore);
@@ -63,7 +63,7 @@ TEST(SettingsTest, RoundTripAndCrashMarker) {
 TEST(SettingsTest, StoredPercentagesReadBackUnchanged) {
   // A volume read from the registry must save as the same percentage (no
   // drift).
-  NullPlatform platform;
+  TestPlatform platform;
   TestRegistry registry;
   // Percentages whose n / 100.0 lies just below n in binary, and the ends.
   for (int percent : {0, 1, 7, 14, 28, 29, 55, 56, 57, 58, 85, 99, 100}) {
@@ -76,7 +76,7 @@ TEST(SettingsTest, StoredPercentagesReadBackUnchanged) {
 }
 
 TEST(SettingsTest, ValuesOfTheWrongTypeOrRangeAreIgnored) {
-  NullPlatform platform;
+  TestPlatform platform;
   TestRegistry registry;
   registry.mStore.WriteString("ScreenMode", "1");
   const uint8_t bytes[4] = {50, 0, 0, 0};
@@ -101,7 +101,7 @@ TEST(SettingsTest, ValuesOfTheWrongTypeOrRangeAreIgnored) {
 }
 
 TEST(SettingsTest, EmptyRegistryKeyReadsAndWritesNothing) {
-  NullPlatform platform;
+  TestPlatform platform;
   TestRegistry registry;
   registry.mStore.WriteInteger("MusicVolume", 10);
   TestApp app(platform, &registry.mStore);
@@ -117,7 +117,7 @@ TEST(SettingsTest, EmptyRegistryKeyReadsAndWritesNothing) {
 }
 
 TEST(SettingsTest, RegistryKeyStringOverridesTheKey) {
-  NullPlatform platform;
+  TestPlatform platform;
   TempDir dir;
   RegistryStore store(dir.File("user.reg"), "SOFTWARE\\Other");
   TestApp app(platform);
@@ -132,7 +132,7 @@ TEST(SettingsTest, RegistryKeyStringOverridesTheKey) {
 }
 
 TEST(SettingsTest, ValueNameWithBackslashesNamesSubkeys) {
-  NullPlatform platform;
+  TestPlatform platform;
   TestRegistry registry;
   TestApp app(platform, &registry.mStore);
   ASSERT_TRUE(app.RegistryWriteInteger("Test3D\\Sub\\Value", 5));
@@ -210,7 +210,7 @@ protected:
 
   TempDir mDir;
   std::string mOldDir;
-  NullPlatform mPlatform;
+  TestPlatform mPlatform;
 };
 
 TEST_F(CommandLineAppTest, SwitchesSetTheirFlags) {

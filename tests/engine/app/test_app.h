@@ -13,6 +13,18 @@
 
 namespace Kivo::test {
 
+// The null platform keeping only a count of presented frames (the base class stores
+// every frame, which long loop tests cannot afford).
+class TestPlatform : public NullPlatform {
+ public:
+  bool PresentArgb(const uint32_t* pixels, int width, int height, int pitch) override {
+    if (pixels == nullptr || width <= 0 || height <= 0 || pitch < width) return false;
+    mPresentCount++;
+    return true;
+  }
+  int mPresentCount = 0;
+};
+
 class TestApp : public KivoAppBase {
  public:
   explicit TestApp(NullPlatform& platform, RegistryStore* store = nullptr)

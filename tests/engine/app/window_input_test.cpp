@@ -25,7 +25,7 @@ class WindowInputTest : public ::testing::Test {
     mApp->HandleWindowMessage(PlatformMessage{kMainWindowId, message, wparam, lparam});
   }
 
-  NullPlatform mPlatform;
+  TestPlatform mPlatform;
   TestRegistry mRegistry;
   std::unique_ptr<TestApp> mApp;
 };
@@ -54,7 +54,7 @@ TEST(WindowInputQueueTest, QueueRules) {
   };
   for (const QueueCase& c : cases) {
     SCOPED_TRACE(c.mName);
-    NullPlatform platform;
+    TestPlatform platform;
     TestRegistry registry;
     TestApp app(platform, &registry.mStore);
     for (uint32_t message : c.mSent)
@@ -97,7 +97,7 @@ TEST(WindowInputAltEnterTest, TogglesUnlessTheModeWasForced) {
   };
   for (const AltEnterCase& c : cases) {
     SCOPED_TRACE(c.mName);
-    NullPlatform platform;
+    TestPlatform platform;
     if (c.mDesktopTooSmall) platform.SetDesktopWorkArea(Rect(0, 0, 640, 480));
     TestRegistry registry;
     TestApp app(platform, &registry.mStore);
