@@ -114,6 +114,8 @@ class GlDevice {
             int count);
   // Sends the pending batch. False (with the GL error) when GL reported an error.
   bool Flush();
+  // Flush, then wait until GL has finished every command (benchmarks, read-back timing).
+  void Finish();
   // Draw calls sent since the device was made.
   int GetDrawCallCount() const { return mDrawCalls; }
 
@@ -122,6 +124,10 @@ class GlDevice {
   // origin), scaled with bilinear filtering; black around it; then swaps. False on an
   // off-screen device or a GL error.
   bool PresentTarget(uint32_t target, const Rect& dest, int clientWidth, int clientHeight);
+
+  // Makes this device's context current on the calling thread (every call above does
+  // it itself; code issuing its own GL calls in this folder calls it first).
+  void MakeCurrent() { Use(); }
 
   // The GL name of the last error flag (glGetError), "GL_NO_ERROR" when none.
   std::string TakeErrorName();
