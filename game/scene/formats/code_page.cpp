@@ -24,38 +24,55 @@ long DecodeUtf8At(const std::string& s, size_t i) {
   return cp;
 }
 
-// Runs iconv over the whole input; on a bad sequence returns false with its offset.
-bool Convert(const char* to, const char* from, const std::string& in, std::string& out,
-             size_t& badOffset, std::string& error) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    error = std::string("no converter from ") + from + " to " + to + " on this system";
-    badOffset = std::string::npos;
-    return false;
+// One converter per direction and thread, opened on first use and closed when the
+// thread ends; iconv descriptors must not be shared between threads.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : mTo(to), mFrom(from) {}
+  ~Converter() {
+    if (mCd != kNone) iconv_close(mCd);
   }
-  out.clear();
-  std::string buffer(in.size() * 4 + 16, '\0');
-  char* src = const_cast<char*>(in.data());
-  size_t srcLeft = in.size();
-  char* dst = buffer.data();
-  size_t dstLeft = buffer.size();
-  size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-  int err = errno;
-  iconv_close(cd);
-  if (rc == static_cast<size_t>(-1)) {
-    badOffset = static_cast<size_t>(src - in.data());
-    error = err == EINVAL ? "incomplete sequence" : "unconvertible sequence";
-    return false;
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts the whole input; on a bad sequence returns false with its offset
+  // (npos when no converter exists).
+  bool Run(const std::string& in, std::string& out, size_t& badOffset, std::string& error) {
+    if (mCd == kNone) mCd = iconv_open(mTo, mFrom);
+    if (mCd == kNone) {
+      error = std::string("no converter from ") + mFrom + " to " + mTo + " on this system";
+      badOffset = std::string::npos;
+      return false;
+    }
+    iconv(mCd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+    std::string buffer(in.size() * 4 + 16, '\0');
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char* dst = buffer.data();
+    size_t dstLeft = buffer.size();
+    size_t rc = iconv(mCd, &src, &srcLeft, &dst, &dstLeft);
+    if (rc == static_cast<size_t>(-1)) {
+      badOffset = static_cast<size_t>(src - in.data());
+      error = errno == EINVAL ? "incomplete sequence" : "unconvertible sequence";
+      return false;
+    }
+    out.assign(buffer.data(), buffer.size() - dstLeft);
+    return true;
   }
-  out.assign(buffer.data(), buffer.size() - dstLeft);
-  return true;
-}
+
+ private:
+  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+  const char* mTo;
+  const char* mFrom;
+  iconv_t mCd = kNone;
+};
 
 }  // namespace
 
 bool Utf8ToCp1251(const std::string& utf8, std::string& out, std::string& error) {
+  thread_local Converter toCodePage(kCodePage, "UTF-8");
   size_t bad = 0;
-  if (Convert(kCodePage, "UTF-8", utf8, out, bad, error)) return true;
+  if (toCodePage.Run(utf8, out, bad, error)) return true;
   if (bad == std::string::npos) return false;
   long cp = DecodeUtf8At(utf8, bad);
   char buf[96];
@@ -69,8 +86,9 @@ bool Utf8ToCp1251(const std::string& utf8, std::string& out, std::string& error)
 }
 
 bool Cp1251ToUtf8(const std::string& cp1251, std::string& out, std::string& error) {
+  thread_local Converter toUtf8("UTF-8", kCodePage);
   size_t bad = 0;
-  if (Convert("UTF-8", kCodePage, cp1251, out, bad, error)) return true;
+  if (toUtf8.Run(cp1251, out, bad, error)) return true;
   if (bad == std::string::npos) return false;
   char buf[64];
   snprintf(buf, sizeof buf, "byte 0x%02X has no character in Windows-1251",

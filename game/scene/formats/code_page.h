@@ -1,6 +1,6 @@
 // Conversion between UTF-8 (content sources) and Windows-1251, the single-byte code
 // page of every string in the game's binary data. Runs on iconv; thread-safe (each
-// call opens its own converter).
+// thread keeps its own converters).
 #pragma once
 
 #include <string>
