@@ -358,7 +358,8 @@ int PakInterface::PakSeek(PakFile* file, long offset, int origin) {
   if (file->record == nullptr) return fseek(file->fp, offset, origin);
   int64_t size = static_cast<int64_t>(file->record->size);
   int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? static_cast<int64_t>(file->pos) : size;
-  int64_t target = base + offset;
+  int64_t target;
+  if (__builtin_add_overflow(base, static_cast<int64_t>(offset), &target)) target = offset < 0 ? 0 : size;
   file->pos = static_cast<uint64_t>(std::clamp<int64_t>(target, 0, size));
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -127,6 +128,10 @@ TEST_F(PakArchiveTest, SeekTellAndElementReads) {
   EXPECT_EQ(mPak.PakTell(f), 0) << "seeking before the start clamps to 0";
   mPak.PakSeek(f, 100, SEEK_SET);
   EXPECT_EQ(mPak.PakTell(f), 7) << "seeking past the end clamps to the size";
+  mPak.PakSeek(f, LONG_MAX, SEEK_END);
+  EXPECT_EQ(mPak.PakTell(f), 7) << "an offset that overflows still clamps";
+  mPak.PakSeek(f, LONG_MIN, SEEK_CUR);
+  EXPECT_EQ(mPak.PakTell(f), 0);
   mPak.PakSeek(f, 1, SEEK_SET);
   char buf[8] = {};
   // 6 bytes remain: two whole 4-byte elements cannot be read, one can.
