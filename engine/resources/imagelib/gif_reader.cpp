@@ -6,8 +6,8 @@
 // itself just written to the output, so an entry is stored as (offset, length) into the
 // output already decoded; expanding a code is then a copy from earlier output instead
 // of a walk down a prefix chain.
-#include <bit>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "engine/resources/imagelib/image_lib.h"
