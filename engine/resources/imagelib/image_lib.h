@@ -25,8 +25,8 @@ inline constexpr int64_t kMaxImagePixels = int64_t{1} << 26;  // 256 MiB of ARGB
 
 class Image {
  public:
-  // Allocates width x height pixels (contents undefined). Asserts on sizes that
-  // CheckImageSize rejects: readers check first.
+  // Allocates width x height pixels (contents undefined); throws std::bad_alloc when
+  // memory is short. Asserts on an empty size. Readers use Create, which checks first.
   Image(int width, int height);
   virtual ~Image();
   Image(const Image&) = delete;
@@ -67,8 +67,9 @@ std::unique_ptr<Image> ReadGIFImage(std::span<const uint8_t> data);
 std::unique_ptr<Image> ReadPNGImage(std::span<const uint8_t> data);
 std::unique_ptr<Image> ReadJPEGImage(std::span<const uint8_t> data);
 
-// Encoders into memory. False (and *out unchanged in meaning) on failure.
-// PNG: 8-bit RGBA, not interlaced. JPEG: RGB at the given quality (alpha dropped).
+// Encoders into memory: *out receives the whole file. False on failure (*out then holds
+// no usable file). PNG: 8-bit RGBA, not interlaced. JPEG: RGB at quality 1..100, alpha
+// dropped.
 bool EncodePNGImage(const Image& image, std::string* out);
 bool EncodeJPEGImage(const Image& image, int quality, std::string* out);
 

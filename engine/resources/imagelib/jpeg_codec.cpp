@@ -4,6 +4,7 @@
 // longjmps back. As with PNG, each setjmp sits in a function whose frame holds only
 // trivially destructible values, and C++ objects are owned by the callers.
 #include <bit>
+#include <cassert>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -235,6 +236,8 @@ std::unique_ptr<Image> ReadJPEGImage(std::span<const uint8_t> data) {
 }
 
 bool EncodeJPEGImage(const Image& image, int quality, std::string* out) {
+  assert(image.mBits && image.mWidth > 0 && image.mHeight > 0 &&
+         "encode only images made by Image::Create or a reader");
   std::vector<uint8_t> buffer;
   JpegContext context;
   context.out = &buffer;

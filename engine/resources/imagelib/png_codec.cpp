@@ -4,6 +4,7 @@
 // holds only trivially destructible values, and every C++ object (image, row table) is
 // created by the caller outside those frames, so a longjmp never skips a destructor.
 #include <bit>
+#include <cassert>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -151,6 +152,8 @@ std::unique_ptr<Image> ReadPNGImage(std::span<const uint8_t> data) {
 }
 
 bool EncodePNGImage(const Image& image, std::string* out) {
+  assert(image.mBits && image.mWidth > 0 && image.mHeight > 0 &&
+         "encode only images made by Image::Create or a reader");
   out->clear();
   PngContext context;
   context.out = out;
