@@ -401,7 +401,7 @@ bool FontData::DoLayerCommand(const std::string& cmd, ListDataElement* params, b
   if (cmd == "LAYERSETIMAGEMAP") {
     int tallest = 0;
     for (const CharData& cd : layer->mCharData)
-      tallest = std::max(tallest, cd.mImageRect.mHeight + cd.mOffset.mY);
+      tallest = static_cast<int>(std::clamp<long long>(std::max<long long>(tallest, static_cast<long long>(cd.mImageRect.mHeight) + cd.mOffset.mY), 0, 1 << 30));
     layer->mDefaultHeight = tallest;
   }
   return true;

@@ -23,7 +23,15 @@ std::mutex gGlyphLock;
 GlyphEntry gGlyphEntries[ImageFont::kMaxGlyphEntries];
 uint16_t gGlyphOrder[ImageFont::kMaxGlyphEntries];
 
-int Trunc(double v) { return static_cast<int>(v); }
+// Truncation toward zero, saturated to +-2^20 px so that hostile descriptor values can
+// neither overflow the int conversion nor the pen arithmetic below.
+constexpr double kMaxMetric = 1 << 20;
+int Trunc(double v) { return static_cast<int>(std::clamp(v, -kMaxMetric, kMaxMetric)); }
+int ClampPen(long long v) { return static_cast<int>(std::clamp<long long>(v, -(1LL << 30), 1LL << 30)); }
+
+// Limits of a rescaled glyph sheet (px).
+constexpr double kMaxScaledSheetSide = 1 << 16;
+constexpr double kMaxScaledSheetPixels = 1 << 24;
 
 }  // namespace
 
@@ -95,16 +103,22 @@ void ImageFont::BuildActiveLayers() {
     active->mBaseLayer = layer;
     double k = 1.0;
     if (mScale != 1.0 || (layer->mPointSize != 0 && layer->mPointSize != mPointSize)) {
-      k = layer->mPointSize != 0 ? mPointSize * mScale / layer->mPointSize : mScale;
+      k = layer->mPointSize != 0 ? static_cast<double>(mPointSize) * mScale / layer->mPointSize : mScale;
       active->mScaled = true;
       active->mScale = k;
-      int totalWidth = 0, maxHeight = 0;
+      double totalWidthF = 0, maxHeightF = 0;
       for (const CharData& cd : layer->mCharData) {
-        totalWidth += std::max(0, Trunc(k * cd.mImageRect.mWidth));
-        maxHeight = std::max(maxHeight, Trunc(k * cd.mImageRect.mHeight));
+        totalWidthF += std::max(0.0, k * cd.mImageRect.mWidth);
+        maxHeightF = std::max(maxHeightF, k * cd.mImageRect.mHeight);
       }
+      // A descriptor whose sizes ask for an absurd scale gets no scaled sheet (the layer
+      // then draws nothing) rather than an allocation of gigabytes.
+      const bool sane = totalWidthF <= kMaxScaledSheetSide && maxHeightF <= kMaxScaledSheetSide &&
+                        totalWidthF * maxHeightF <= kMaxScaledSheetPixels;
+      const int totalWidth = sane ? static_cast<int>(totalWidthF) : 0;
+      const int maxHeight = sane ? static_cast<int>(maxHeightF) : 0;
       auto scaled = std::make_unique<MemoryImage>();
-      if (totalWidth > 0 && maxHeight > 0 && layer->mImage) {
+      if (sane && totalWidth > 0 && maxHeight > 0 && layer->mImage) {
         scaled->Create(totalWidth, maxHeight);
         scaled->Clear();
         Graphics g(scaled.get());
@@ -127,7 +141,7 @@ void ImageFont::BuildActiveLayers() {
         active->mRects[static_cast<size_t>(c)] = layer->mCharData[static_cast<size_t>(c)].mImageRect;
     }
     int ascent = Trunc(k * layer->mAscent);
-    int height = Trunc(k * (layer->mHeight != 0 ? layer->mHeight : layer->mDefaultHeight));
+    int height = Trunc(k * static_cast<double>(layer->mHeight != 0 ? layer->mHeight : layer->mDefaultHeight));
     int padding = Trunc(k * layer->mAscentPadding);
     int lineOffset = Trunc(k * layer->mLineSpacingOffset);
     if (first) {
@@ -165,7 +179,7 @@ int ImageFont::GlyphAdvance(char c, char previous) {
     const FontLayer* layer = active->mBaseLayer;
     double k = active->mScale;
     int width = Trunc(k * layer->mCharData[ch].mWidth);
-    int kern = hasPrev ? Trunc(k * (layer->mCharData[prev].mKerningOffsets[ch] + layer->mSpacing))
+    int kern = hasPrev ? Trunc(k * (static_cast<double>(layer->mCharData[prev].mKerningOffsets[ch]) + layer->mSpacing))
                        : 0;
     if (first || width + kern > best) best = width + kern;
     first = false;
@@ -176,13 +190,13 @@ int ImageFont::GlyphAdvance(char c, char previous) {
 int ImageFont::CharWidth(char c) { return GlyphAdvance(c, 0); }
 
 int ImageFont::StringWidth(const std::string& text) {
-  int width = 0;
+  long long width = 0;
   char previous = 0;
   for (char c : text) {
     width += GlyphAdvance(c, previous);
     previous = c;
   }
-  return width;
+  return ClampPen(width);
 }
 
 void ImageFont::DrawString(Graphics* graphics, int x, int y, const std::string& text,
@@ -200,22 +214,23 @@ void ImageFont::DrawStringEx(Graphics* graphics, int x, int y, const std::string
   std::lock_guard<std::mutex> hold(gGlyphLock);
   int count = 0;
   int bucketCount[256] = {};
-  int pen = x;
+  long long pen = x;
   const auto& map = mFontData->mCharacterMap;
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char c = map[static_cast<unsigned char>(text[i])];
     bool hasNext = i + 1 < text.size();
     unsigned char next = hasNext ? map[static_cast<unsigned char>(text[i + 1])] : 0;
-    int nextPen = pen;
+    long long nextPen = pen;
     bool firstLayer = true;
     for (const auto& active : mActiveLayers) {
       const FontLayer* layer = active->mBaseLayer;
       const CharData& cd = layer->mCharData[c];
       double k = active->mScale;
-      int gx = pen + Trunc(k * (cd.mOffset.mX + layer->mOffset.mX));
-      int gy = y - Trunc(k * (layer->mAscent - cd.mOffset.mY - layer->mOffset.mY));
+      int gx = ClampPen(pen + Trunc(k * (static_cast<double>(cd.mOffset.mX) + layer->mOffset.mX)));
+      int gy = ClampPen(static_cast<long long>(y) -
+                        Trunc(k * (static_cast<double>(layer->mAscent) - cd.mOffset.mY - layer->mOffset.mY)));
       int advance = Trunc(k * cd.mWidth);
-      int kern = hasNext ? Trunc(k * (cd.mKerningOffsets[next] + layer->mSpacing)) : 0;
+      int kern = hasNext ? Trunc(k * (static_cast<double>(cd.mKerningOffsets[next]) + layer->mSpacing)) : 0;
       const Rect& rect = active->mRects[c];
       if (count < kMaxGlyphEntries) {
         GlyphEntry& e = gGlyphEntries[count++];
@@ -233,13 +248,13 @@ void ImageFont::DrawStringEx(Graphics* graphics, int x, int y, const std::string
         ++bucketCount[e.bucket];
       }
       if (glyphRects) glyphRects->push_back(Rect(gx, gy, rect.mWidth, rect.mHeight));
-      int candidate = pen + advance + kern;
+      long long candidate = pen + advance + kern;
       if (firstLayer || candidate > nextPen) nextPen = candidate;
       firstLayer = false;
     }
     pen = nextPen;
   }
-  if (width) *width = pen - x;
+  if (width) *width = ClampPen(pen - x);
 
   // Stable counting sort by bucket: lower buckets first, insertion order within one.
   int start[256];
