@@ -125,6 +125,28 @@ TEST(DisplayDDInterface, SoftwareAndAcceleratedFramesPresentAndCapture) {
   }
 }
 
+TEST(DisplayDDInterface, SoftwareOperationsOnAnAcceleratedScreenKeepTheDrawBuffer) {
+  WindowFixture win;
+  KIVO_REQUIRE_WINDOW(win, 64, 64);
+  DDInterface display(*win.mPlatform, nullptr, nullptr);
+  display.mWidth = display.mHeight = 64;
+  display.mIs3D = true;
+  int result = display.Init(true);
+  if (result == DDInterface::RESULT_DD_CREATE_FAIL) GTEST_SKIP() << display.GetErrorText();
+  ASSERT_EQ(result, DDInterface::RESULT_OK);
+  DDImage* screen = display.GetScreenImage();
+  ASSERT_TRUE(screen->IsScreen3D());
+  screen->FillRect(Rect(0, 0, 64, 64), Color(200, 100, 50), DRAW_MODE_NORMAL);
+  screen->ClearRect(Rect(8, 8, 8, 8));  // no GL form: read back, cleared, written again
+  screen->FillRect(Rect(40, 40, 4, 4), Color(0, 0, 255), DRAW_MODE_NORMAL);
+  std::vector<uint32_t> frame;
+  int w, h;
+  ASSERT_TRUE(display.CaptureFrame(&frame, &w, &h));
+  EXPECT_EQ(frame[10 * 64 + 10], 0xFF000000u);
+  EXPECT_EQ(frame[20 * 64 + 20], 0xFFC86432u);
+  EXPECT_EQ(frame[41 * 64 + 41], 0xFF0000FFu);
+}
+
 TEST(DisplayDDInterface, CursorIsDrawnAtPresentAndTheAreaRestored) {
   WindowFixture win;
   KIVO_REQUIRE_WINDOW(win, 64, 64);
