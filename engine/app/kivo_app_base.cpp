@@ -157,6 +157,9 @@ void KivoAppBase::Run() {
   StartCursorThread();
   if (mLoadingThreadEnabled) StartLoadingThread();
   mPlatform.ShowMainWindow(ShowCommand::kShow);
+  // Paint the first frame now: a display's one-time warm-up on its first present must
+  // not count as time the loop then drops.
+  RedrawScreen(nullptr);
   mPlatform.SetTimer(kFrameTimerId, static_cast<uint32_t>(mFrameTime));
 
   uint32_t start = GetTick();
