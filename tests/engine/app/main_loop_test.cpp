@@ -88,6 +88,8 @@ TEST_F(MainLoopTest, SpeedFactorZeroStopsUpdatesAndDrawsButNotMessages) {
   mApp->SetUpdateMultiplier(1.0);
   mApp->UpdateApp();
   EXPECT_EQ(mApp->GetUpdateCount(), updates + 1);
+  mApp->DeferDelete(widget);  // top-level widgets belong to whoever added them
+  mApp->ProcessDeferredDeletes();
 }
 
 // Deletes itself from its own Update and records whether it was still alive when the
@@ -166,6 +168,8 @@ TEST_F(MainLoopTest, InnerStepDoesNotRunAnOuterDepthDelete) {
       << "a deletion requested at the outer depth ran inside a nested step";
   EXPECT_TRUE(victimDeleted) << "the outer step should delete it once the update returned";
   EXPECT_EQ(mApp->StepDepth(), 0);
+  mApp->DeferDelete(looper);
+  mApp->ProcessDeferredDeletes();
 }
 
 TEST_F(MainLoopTest, DeferDeleteTwiceDeletesOnce) {
@@ -231,6 +235,8 @@ TEST(MainLoopLoadingTest, ProgressThrottleAndCompletion) {
   draws = app.GetDrawCount();
   while (clock.GetTickCount() - start < 1000) app.UpdateApp();
   EXPECT_GT(app.GetDrawCount() - draws, 50);
+  app.DeferDelete(widget);
+  app.ProcessDeferredDeletes();
 }
 
 }  // namespace

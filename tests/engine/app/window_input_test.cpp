@@ -192,6 +192,8 @@ TEST_F(WindowInputTest, FocusLossMutesAndReleasesHeldInput) {
   Send(WM_ACTIVATEAPP, 1);
   ProcessAll();
   EXPECT_FALSE(mApp->IsMuted());
+  mApp->DeferDelete(widget);  // top-level widgets belong to whoever added them
+  mApp->ProcessDeferredDeletes();
 }
 
 class MoveRecorder : public Widget {
@@ -216,6 +218,8 @@ TEST_F(WindowInputTest, MouseIsMappedThroughTheLetterbox) {
   ProcessAll();
   EXPECT_EQ(widget->mX, 50);
   EXPECT_EQ(widget->mY, 30);
+  mApp->DeferDelete(widget);
+  mApp->ProcessDeferredDeletes();
 }
 
 TEST_F(WindowInputTest, OpenUrlOutcomes) {
