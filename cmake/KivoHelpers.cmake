@@ -23,8 +23,9 @@ endfunction()
 
 # kivo_test_suite(NAME DIR [DEPS ...])
 # One GoogleTest executable from every *_test.cpp in DIR; each TEST becomes a CTest case.
+# PROPERTIES are extra CTest properties for every case (e.g. RUN_SERIAL TRUE).
 function(kivo_test_suite name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PROPERTIES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/*_fixture.cpp)
   if(NOT srcs)
     return()
@@ -38,7 +39,8 @@ function(kivo_test_suite name dir)
     KIVO_BINARY_DIR="${CMAKE_BINARY_DIR}"
     KIVO_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;KIVO_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output")
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;KIVO_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output"
+               ${ARG_PROPERTIES})
 endfunction()
 
 # kivo_fuzz_target(NAME SOURCE [DEPS ...]): a libFuzzer executable (KIVO_FUZZ builds only).
