@@ -110,11 +110,14 @@ struct GlDevice::Impl {
   std::map<uint32_t, TargetInfo> mTargets;
   uint32_t mBoundTarget = 0;
 
-  // The pending batch.
+  // The pending batch: all vertices since the last flush, cut into runs of one state.
+  struct Run {
+    GlDrawState mState;
+    bool mLines = false;
+    size_t mFirst = 0, mCount = 0;
+  };
   std::vector<GlVertex> mBatch;
-  GlDrawState mBatchState;
-  bool mBatchLines = false;
-  size_t mBufferCapacity = 0;
+  std::vector<Run> mRuns;
 };
 
 bool GlDrawState::operator==(const GlDrawState& other) const {
@@ -346,8 +349,8 @@ uint32_t GlDevice::CreateTexture(int width, int height, GlTextureFormat format) 
     return 0;
   }
   Flush();
-  GLint internal;
-  GLenum layout, type;
+  GLint internal = GL_RGBA8;
+  GLenum layout = GL_BGRA, type = GL_UNSIGNED_INT_8_8_8_8_REV;
   FormatOf(format, &internal, &layout, &type);
   GLuint name = 0;
   glGenTextures(1, &name);
@@ -373,8 +376,8 @@ bool GlDevice::UploadTexture(uint32_t texture, int width, int height, GlTextureF
     return Fail("UploadTexture: unknown texture or wrong size");
   }
   Flush();  // a pending batch may still sample the old texels
-  GLint internal;
-  GLenum layout, type;
+  GLint internal = GL_RGBA8;
+  GLenum layout = GL_BGRA, type = GL_UNSIGNED_INT_8_8_8_8_REV;
   FormatOf(format, &internal, &layout, &type);
   glBindTexture(GL_TEXTURE_2D, texture);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, layout, type, data);
@@ -406,7 +409,7 @@ void GlDevice::DeleteTexture(uint32_t texture) {
   auto it = mImpl->mTextures.find(texture);
   if (it == mImpl->mTextures.end()) return;
   Impl& d = *mImpl;
-  if (d.mBatchState.mTexture0 == texture || d.mBatchState.mTexture1 == texture) Flush();
+  Flush();  // a pending run may still use it
   GLuint name = texture;
   glDeleteTextures(1, &name);
   d.mTextures.erase(it);
@@ -594,60 +597,85 @@ void GlDevice::Draw(const GlDrawState& state, GlPrimitive primitive, const GlVer
   Impl& d = *mImpl;
   if (!vertices || count <= 0 || !d.mBoundTarget) return;
   bool lines = primitive == GlPrimitive::kLineStrip;
-  if (!d.mBatch.empty() && (!(d.mBatchState == state) || d.mBatchLines != lines)) Flush();
-  d.mBatchState = state;
-  d.mBatchLines = lines;
+  if (d.mRuns.empty() || !(d.mRuns.back().mState == state) || d.mRuns.back().mLines != lines) {
+    Impl::Run run;
+    run.mState = state;
+    run.mLines = lines;
+    run.mFirst = d.mBatch.size();
+    d.mRuns.push_back(run);
+  }
   AppendBatch(primitive, vertices, count);
+  d.mRuns.back().mCount = d.mBatch.size() - d.mRuns.back().mFirst;
 }
 
 bool GlDevice::Flush() {
   Use();
   Impl& d = *mImpl;
-  if (d.mBatch.empty()) return true;
+  if (d.mBatch.empty()) {
+    d.mRuns.clear();
+    return true;
+  }
   const GlFunctions& gl = d.gl;
-  const GlDrawState& s = d.mBatchState;
+  gl.glUseProgram(d.mProgram);
+  gl.glBindVertexArray(d.mVao);
+  gl.glBindBuffer(GL_ARRAY_BUFFER, d.mVbo);
+  // One upload for the whole batch; orphaning keeps GL from waiting on the last one.
+  gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.mBatch.size() * sizeof(GlVertex)),
+                  d.mBatch.data(), GL_STREAM_DRAW);
+  glEnable(GL_BLEND);
   // Our matrices follow the row-vector, integer-pixel-centre, depth 0..1 convention;
   // append the shift to GL's half-pixel centres and the depth remap to -1..1:
   // (x, y, z, w) -> (x + w/W, y - w/H, 2z - w, w).
   float fix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1};
   fix[12] = mTargetW > 0 ? 1.0f / mTargetW : 0;
   fix[13] = mTargetH > 0 ? -1.0f / mTargetH : 0;
-  float m[16];
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      float sum = 0;
-      for (int k = 0; k < 4; ++k) sum += s.mMatrix[r * 4 + k] * fix[k * 4 + c];
-      m[r * 4 + c] = sum;
+  const GlDrawState* last = nullptr;
+  for (const Impl::Run& run : d.mRuns) {
+    if (run.mCount == 0) continue;
+    const GlDrawState& s = run.mState;
+    if (!last || std::memcmp(last->mMatrix, s.mMatrix, sizeof(s.mMatrix)) != 0) {
+      float m[16];
+      for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+          float sum = 0;
+          for (int k = 0; k < 4; ++k) sum += s.mMatrix[r * 4 + k] * fix[k * 4 + c];
+          m[r * 4 + c] = sum;
+        }
+      }
+      // A row-major array read as column-major is the transpose: GL's column-vector
+      // product then equals our row-vector product.
+      gl.glUniformMatrix4fv(d.mMatrixLoc, 1, GL_FALSE, m);
     }
+    if (!last || last->mCombine != s.mCombine) {
+      gl.glUniform1i(d.mCombineLoc, static_cast<int>(s.mCombine));
+    }
+    if (!last || last->mTexture1 != s.mTexture1 || last->mWrap1 != s.mWrap1) {
+      gl.glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, s.mTexture1);
+      gl.glBindSampler(1, d.mSamplers[s.mWrap1 ? 1 : 0]);
+      gl.glActiveTexture(GL_TEXTURE0);
+    }
+    if (!last || last->mTexture0 != s.mTexture0 || last->mWrap0 != s.mWrap0) {
+      glBindTexture(GL_TEXTURE_2D, s.mTexture0);
+      gl.glBindSampler(0, d.mSamplers[s.mWrap0 ? 1 : 0]);
+    }
+    if (!last || last->mBlend != s.mBlend) {
+      glBlendFunc(GL_SRC_ALPHA, s.mBlend == GlBlend::kAdditive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    }
+    if (!last || last->mDepthTest != s.mDepthTest) {
+      if (s.mDepthTest) {
+        glEnable(GL_DEPTH_TEST);
+      } else {
+        glDisable(GL_DEPTH_TEST);
+      }
+    }
+    glDrawArrays(run.mLines ? GL_LINES : GL_TRIANGLES, static_cast<GLint>(run.mFirst),
+                 static_cast<GLsizei>(run.mCount));
+    ++mDrawCalls;
+    last = &s;
   }
-  gl.glUseProgram(d.mProgram);
-  gl.glBindVertexArray(d.mVao);
-  // A row-major array read as column-major is the transpose: GL's column-vector
-  // product then equals our row-vector product.
-  gl.glUniformMatrix4fv(d.mMatrixLoc, 1, GL_FALSE, m);
-  gl.glUniform1i(d.mCombineLoc, static_cast<int>(s.mCombine));
-  gl.glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, s.mTexture0);
-  gl.glBindSampler(0, d.mSamplers[s.mWrap0 ? 1 : 0]);
-  gl.glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, s.mTexture1);
-  gl.glBindSampler(1, d.mSamplers[s.mWrap1 ? 1 : 0]);
-  gl.glActiveTexture(GL_TEXTURE0);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, s.mBlend == GlBlend::kAdditive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-  if (s.mDepthTest) {
-    glEnable(GL_DEPTH_TEST);
-  } else {
-    glDisable(GL_DEPTH_TEST);
-  }
-  gl.glBindBuffer(GL_ARRAY_BUFFER, d.mVbo);
-  size_t bytes = d.mBatch.size() * sizeof(GlVertex);
-  // Orphan the buffer each flush so GL never waits for the previous draw.
-  gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), d.mBatch.data(),
-                  GL_STREAM_DRAW);
-  glDrawArrays(d.mBatchLines ? GL_LINES : GL_TRIANGLES, 0, static_cast<GLsizei>(d.mBatch.size()));
-  ++mDrawCalls;
   d.mBatch.clear();
+  d.mRuns.clear();
   GLenum err = glGetError();
   if (err != GL_NO_ERROR) return Fail(ErrorName(err));
   return true;

@@ -12,9 +12,10 @@
 // - Pixels crossing the interface are 32-bit ARGB words (alpha in the top byte, not
 //   premultiplied); 16-bit texture data is ARGB4444 or RGB565 words.
 //
-// Batching: Draw appends to a pending batch while the draw state stays the same (strips
-// and fans are turned into triangle lists, line strips into line lists); a state change,
-// a read, a present or Flush sends the batch with one draw call.
+// Batching: Draw appends to a pending batch (strips and fans become triangle lists, line
+// strips line lists); each change of draw state starts a new run. A read, an upload, a
+// target change, a present or Flush sends the batch: one buffer upload, one draw call
+// per run.
 //
 // Threads: the thread that created the device, only. Errors: bool + GetLastError()
 // (a GL error is named like "GL_OUT_OF_MEMORY"); nothing throws.

@@ -1,0 +1,135 @@
+// Display/Sprites200: one 800 x 600 frame (an opaque background and 200 alpha-blended
+// 128 x 128 sprites cut from 8 images) drawn off-screen through the renderer
+// (Display/Sprites200/kivo) and through a minimal hand-written GL loop
+// (Display/Sprites200/rawgl), same device, same inputs, waiting for GL each frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/app/display/d3d_interface.h"
+#include "engine/graphics/memory_image.h"
+#include "engine/platform/gl/gl_device.h"
+#include "engine/platform/gl/gl_reference_sprites.h"
+
+namespace Kivo {
+namespace {
+
+constexpr int kW = 800, kH = 600, kSprite = 128, kImages = 8, kSprites = 200;
+
+struct BenchHost : D3DHost {
+  std::recursive_mutex& GetDisplayLock() override { return mLock; }
+  std::recursive_mutex mLock;
+};
+
+struct Scene {
+  std::unique_ptr<GlDevice> mDevice;
+  uint32_t mTarget = 0;
+  std::vector<uint32_t> mBackground;
+  std::vector<std::vector<uint32_t>> mSprites;
+  std::vector<GlReferenceSprites::Sprite> mPlacement;  // index kImages = background
+  std::string mError;
+
+  Scene() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("XDG_RUNTIME_DIR", "/tmp/kivo-runtime", 0);
+    mDevice = GlDevice::CreateOffscreen(&mError);
+    if (!mDevice) return;
+    mTarget = mDevice->CreateRenderTarget(kW, kH);
+    mBackground.resize(kW * kH);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        mBackground[y * kW + x] = 0xFF000000u | (x * 255 / kW) << 16 | (y * 255 / kH) << 8 | 0x40;
+      }
+    }
+    for (int i = 0; i < kImages; ++i) {
+      std::vector<uint32_t> px(kSprite * kSprite);
+      for (int y = 0; y < kSprite; ++y) {
+        for (int x = 0; x < kSprite; ++x) {
+          int dx = x - 64, dy = y - 64;
+          uint32_t a = static_cast<uint32_t>(std::max(0, 255 - (dx * dx + dy * dy) / 16));
+          px[y * kSprite + x] = a << 24 | static_cast<uint32_t>(i * 30) << 16 | 0x8080u;
+        }
+      }
+      mSprites.push_back(std::move(px));
+    }
+    uint32_t seed = 12345;
+    for (int s = 0; s < kSprites; ++s) {
+      seed = seed * 1103515245u + 12345u;
+      float x = static_cast<float>((seed >> 8) % (kW - kSprite));
+      seed = seed * 1103515245u + 12345u;
+      float y = static_cast<float>((seed >> 8) % (kH - kSprite));
+      mPlacement.push_back({s % kImages, x, y});
+    }
+  }
+};
+
+Scene& GetScene() {
+  static Scene scene;
+  return scene;
+}
+
+void BM_Sprites200Kivo(benchmark::State& state) {
+  Scene& scene = GetScene();
+  if (!scene.mDevice) {
+    state.SkipWithError(("no OpenGL context: " + scene.mError).c_str());
+    return;
+  }
+  BenchHost host;
+  D3DInterface d3d(host);
+  d3d.Init(scene.mDevice.get(), scene.mTarget, kW, kH);
+  MemoryImage background;
+  background.SetBits(scene.mBackground.data(), kW, kH);
+  std::vector<std::unique_ptr<MemoryImage>> sprites;
+  for (const auto& px : scene.mSprites) {
+    sprites.push_back(std::make_unique<MemoryImage>());
+    sprites.back()->SetBits(px.data(), kSprite, kSprite);
+  }
+  for (auto _ : state) {
+    d3d.Blt(&background, 0, 0, Rect(0, 0, kW, kH), Color::White, DRAW_MODE_NORMAL);
+    for (const auto& s : scene.mPlacement) {
+      d3d.Blt(sprites[s.mImage].get(), s.mX, s.mY, Rect(0, 0, kSprite, kSprite), Color::White,
+              DRAW_MODE_NORMAL);
+    }
+    d3d.EndScene();
+    scene.mDevice->Finish();
+  }
+  d3d.Cleanup();
+}
+
+void BM_Sprites200RawGl(benchmark::State& state) {
+  Scene& scene = GetScene();
+  if (!scene.mDevice) {
+    state.SkipWithError(("no OpenGL context: " + scene.mError).c_str());
+    return;
+  }
+  GlReferenceSprites raw(*scene.mDevice);
+  std::vector<const uint32_t*> images;
+  std::vector<int> widths, heights;
+  for (const auto& px : scene.mSprites) {
+    images.push_back(px.data());
+    widths.push_back(kSprite);
+    heights.push_back(kSprite);
+  }
+  images.push_back(scene.mBackground.data());
+  widths.push_back(kW);
+  heights.push_back(kH);
+  std::string error;
+  if (!raw.Load(images, widths, heights, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::vector<GlReferenceSprites::Sprite> frame;
+  frame.push_back({kImages, 0, 0});
+  frame.insert(frame.end(), scene.mPlacement.begin(), scene.mPlacement.end());
+  scene.mDevice->BindRenderTarget(scene.mTarget);
+  for (auto _ : state) raw.DrawFrame(frame, kW, kH);
+}
+
+BENCHMARK(BM_Sprites200Kivo)->Name("Display/Sprites200/kivo")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sprites200RawGl)->Name("Display/Sprites200/rawgl")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace Kivo
