@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 
 #include "engine/platform/code_page.h"
@@ -94,6 +95,10 @@ bool GlyphRasterizer::Open(const std::string& family, bool bold, bool italic, bo
       if (error) *error = "fontconfig could not be initialised";
       return false;
     }
+    // The configuration lives for the process; hand it back at exit so that leak
+    // checkers see a clean process.
+    static const bool kFinishAtExit = [] { return std::atexit(FcFini) == 0; }();
+    (void)kFinishAtExit;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, wantWeight);
