@@ -44,24 +44,25 @@ void main() {
 }
 )";
 
-const char* kFragmentShader = R"(#version 330 core
+// One program per combine mode (COMBINE 0, 1, 2 prepended): a software rasteriser runs
+// both sides of a branch, so an uber-shader would sample three times per fragment.
+const char* kFragmentShader = R"(
 in vec4 vColor;
 in vec2 vUv;
 in vec2 vUv2;
-uniform int uCombine;
 uniform sampler2D uTex0;
 uniform sampler2D uTex1;
 out vec4 oColor;
 void main() {
-  if (uCombine == 0) {
-    oColor = vColor;
-  } else if (uCombine == 1) {
-    oColor = texture(uTex0, vUv) * vColor;
-  } else {
-    vec4 first = texture(uTex0, vUv) * vColor;
-    vec4 second = texture(uTex1, vUv2);
-    oColor = vec4(second.rgb, second.a * first.a);
-  }
+#if COMBINE == 0
+  oColor = vColor;
+#elif COMBINE == 1
+  oColor = texture(uTex0, vUv) * vColor;
+#else
+  vec4 first = texture(uTex0, vUv) * vColor;
+  vec4 second = texture(uTex1, vUv2);
+  oColor = vec4(second.rgb, second.a * first.a);
+#endif
 }
 )";
 
@@ -103,8 +104,9 @@ struct GlDevice::Impl {
   bool mOwnsWindow = false;
   bool mVideoStarted = false;
   SDL_GLContext mContext = nullptr;
-  GLuint mProgram = 0, mVao = 0, mVbo = 0;
-  GLint mMatrixLoc = -1, mCombineLoc = -1;
+  GLuint mPrograms[3] = {0, 0, 0};  // by GlCombine
+  GLint mMatrixLocs[3] = {-1, -1, -1};
+  GLuint mVao = 0, mVbo = 0;
   GLuint mSamplers[2] = {0, 0};  // clamp, wrap
   std::map<uint32_t, TextureInfo> mTextures;
   std::map<uint32_t, TargetInfo> mTargets;
@@ -149,7 +151,9 @@ GlDevice::~GlDevice() {
       if (d.mSamplers[0]) gl.glDeleteSamplers(2, d.mSamplers);
       if (d.mVbo) gl.glDeleteBuffers(1, &d.mVbo);
       if (d.mVao) gl.glDeleteVertexArrays(1, &d.mVao);
-      if (d.mProgram) gl.glDeleteProgram(d.mProgram);
+      for (GLuint program : d.mPrograms) {
+        if (program) gl.glDeleteProgram(program);
+      }
     }
     SDL_GL_MakeCurrent(d.mWindow, nullptr);
     SDL_GL_DeleteContext(d.mContext);
@@ -257,30 +261,37 @@ bool GlDevice::Setup(std::string* error) {
 
   GLuint vs = Compile(gl, GL_VERTEX_SHADER, kVertexShader, error);
   if (!vs) return false;
-  GLuint fs = Compile(gl, GL_FRAGMENT_SHADER, kFragmentShader, error);
-  if (!fs) {
-    gl.glDeleteShader(vs);
-    return false;
+  for (int combine = 0; combine < 3; ++combine) {
+    std::string source = "#version 330 core\n#define COMBINE " + std::to_string(combine) +
+                         kFragmentShader;
+    GLuint fs = Compile(gl, GL_FRAGMENT_SHADER, source.c_str(), error);
+    if (!fs) {
+      gl.glDeleteShader(vs);
+      return false;
+    }
+    GLuint program = gl.glCreateProgram();
+    d.mPrograms[combine] = program;
+    gl.glAttachShader(program, vs);
+    gl.glAttachShader(program, fs);
+    gl.glLinkProgram(program);
+    gl.glDeleteShader(fs);
+    GLint linked = 0;
+    gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+      char log[512] = {};
+      gl.glGetProgramInfoLog(program, sizeof(log) - 1, nullptr, log);
+      *error = std::string("shader link: ") + log;
+      gl.glDeleteShader(vs);
+      return false;
+    }
+    gl.glUseProgram(program);
+    d.mMatrixLocs[combine] = gl.glGetUniformLocation(program, "uMatrix");
+    GLint tex0 = gl.glGetUniformLocation(program, "uTex0");
+    GLint tex1 = gl.glGetUniformLocation(program, "uTex1");
+    if (tex0 >= 0) gl.glUniform1i(tex0, 0);
+    if (tex1 >= 0) gl.glUniform1i(tex1, 1);
   }
-  d.mProgram = gl.glCreateProgram();
-  gl.glAttachShader(d.mProgram, vs);
-  gl.glAttachShader(d.mProgram, fs);
-  gl.glLinkProgram(d.mProgram);
   gl.glDeleteShader(vs);
-  gl.glDeleteShader(fs);
-  GLint linked = 0;
-  gl.glGetProgramiv(d.mProgram, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    char log[512] = {};
-    gl.glGetProgramInfoLog(d.mProgram, sizeof(log) - 1, nullptr, log);
-    *error = std::string("shader link: ") + log;
-    return false;
-  }
-  gl.glUseProgram(d.mProgram);
-  d.mMatrixLoc = gl.glGetUniformLocation(d.mProgram, "uMatrix");
-  d.mCombineLoc = gl.glGetUniformLocation(d.mProgram, "uCombine");
-  gl.glUniform1i(gl.glGetUniformLocation(d.mProgram, "uTex0"), 0);
-  gl.glUniform1i(gl.glGetUniformLocation(d.mProgram, "uTex1"), 1);
 
   gl.glGenVertexArrays(1, &d.mVao);
   gl.glBindVertexArray(d.mVao);
@@ -616,7 +627,6 @@ bool GlDevice::Flush() {
     return true;
   }
   const GlFunctions& gl = d.gl;
-  gl.glUseProgram(d.mProgram);
   gl.glBindVertexArray(d.mVao);
   gl.glBindBuffer(GL_ARRAY_BUFFER, d.mVbo);
   // One upload for the whole batch; orphaning keeps GL from waiting on the last one.
@@ -633,7 +643,10 @@ bool GlDevice::Flush() {
   for (const Impl::Run& run : d.mRuns) {
     if (run.mCount == 0) continue;
     const GlDrawState& s = run.mState;
-    if (!last || std::memcmp(last->mMatrix, s.mMatrix, sizeof(s.mMatrix)) != 0) {
+    const int combine = static_cast<int>(s.mCombine);
+    const bool programChanged = !last || last->mCombine != s.mCombine;
+    if (programChanged) gl.glUseProgram(d.mPrograms[combine]);
+    if (programChanged || std::memcmp(last->mMatrix, s.mMatrix, sizeof(s.mMatrix)) != 0) {
       float m[16];
       for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
@@ -644,10 +657,7 @@ bool GlDevice::Flush() {
       }
       // A row-major array read as column-major is the transpose: GL's column-vector
       // product then equals our row-vector product.
-      gl.glUniformMatrix4fv(d.mMatrixLoc, 1, GL_FALSE, m);
-    }
-    if (!last || last->mCombine != s.mCombine) {
-      gl.glUniform1i(d.mCombineLoc, static_cast<int>(s.mCombine));
+      gl.glUniformMatrix4fv(d.mMatrixLocs[combine], 1, GL_FALSE, m);
     }
     if (!last || last->mTexture1 != s.mTexture1 || last->mWrap1 != s.mWrap1) {
       gl.glActiveTexture(GL_TEXTURE1);
