@@ -11,6 +11,10 @@
 #include "engine/graphics/memory_image.h"
 #include "engine/platform/registry_store.h"
 #include "engine/platform/single_instance.h"
+#include "engine/audio/bass_music_interface.h"
+#include "engine/audio/dsound_manager.h"
+#include "engine/audio/sound_files.h"
+#include "engine/platform/openal/audio_device.h"
 
 namespace Kivo {
 
@@ -75,6 +79,7 @@ KivoAppBase::~KivoAppBase() {
   mMusicInterface = nullptr;
   delete mSoundManager;
   mSoundManager = nullptr;
+  mAudioDevice.reset();
   if (mPlatform.HasMainWindow()) mPlatform.DestroyMainWindow();
   if (mLoadingThread.joinable()) mLoadingThread.join();
   StopCursorThread();
@@ -141,7 +146,7 @@ void KivoAppBase::Initialize() {
   CreateMainWindow();
   if (mShutdown) return;
 
-  if (mSoundManager == nullptr) mSoundManager = new SilentSoundManager();
+  if (mSoundManager == nullptr) mSoundManager = CreateSoundManager();
   SetSfxVolume(mSfxVolume);
   mMusicInterface = CreateMusicInterface();
   SetMusicVolume(mMusicVolume);
@@ -268,12 +273,44 @@ void KivoAppBase::SetTrackMaxVolume(int track, double volume) {
 }
 
 void KivoAppBase::PlaySound(int id, int pan) {
-  if (mSoundManager) mSoundManager->PlaySound(id, pan);
+  if (!mSoundManager) return;
+  if (SoundInstance* instance = mSoundManager->CreateSoundInstance(id)) {
+    instance->SetPan(pan);
+    instance->Play(false, true);  // released by the manager when it ends
+  }
 }
 
 void KivoAppBase::PlaySound(int id) { PlaySound(id, 0); }
 
-SilentMusicInterface* KivoAppBase::CreateMusicInterface() { return new SilentMusicInterface(); }
+// Opens the default audio device once per application; null (silent) in no-sound mode or
+// when no device can be opened, in which case the game runs without sound.
+static std::shared_ptr<AudioDevice> OpenAppAudioDevice(bool noSound, bool* tried,
+                                                       std::shared_ptr<AudioDevice>* device) {
+  if (noSound) return nullptr;
+  if (!*tried) {
+    *tried = true;
+    std::string error;
+    std::unique_ptr<AudioDevice> opened = OpenDefaultAudioDevice(&error);
+    if (opened) {
+      *device = std::move(opened);
+    } else {
+      fprintf(stderr, "Sound is off: %s\n", error.c_str());
+    }
+  }
+  return *device;
+}
+
+SoundManager* KivoAppBase::CreateSoundManager() {
+  std::shared_ptr<AudioDevice> device = OpenAppAudioDevice(mNoSound, &mAudioDeviceTried, &mAudioDevice);
+  if (!device) return new SoundManager();
+  return new DSoundManager(device, &mSoundFiles, DefaultSoundCacheDir(mCompanyName, mProductName));
+}
+
+MusicInterface* KivoAppBase::CreateMusicInterface() {
+  std::shared_ptr<AudioDevice> device = OpenAppAudioDevice(mNoSound, &mAudioDeviceTried, &mAudioDevice);
+  if (!device) return new MusicInterface();
+  return new BassMusicInterface(device, true);
+}
 
 // [SECTION] Message boxes
 

@@ -38,7 +38,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/app/silent_audio.h"
+#include "engine/audio/music_interface.h"
+#include "engine/audio/pak_sound_files.h"
+#include "engine/audio/sound_manager.h"
+#include "engine/platform/openal/audio_device.h"
 #include "engine/graphics/image_host.h"
 #include "engine/graphics/rect.h"
 #include "engine/platform/platform.h"
@@ -248,7 +251,10 @@ class KivoAppBase : public ButtonListener,
   int GetMuteCount() const { return mMuteCount; }
   int GetAutoMuteCount() const { return mAutoMuteCount; }
   // Overridable factory; the base returns a silent back-end.
-  virtual SilentMusicInterface* CreateMusicInterface();
+  virtual MusicInterface* CreateMusicInterface();
+  // The sound-effect manager for Initialize: a device-backed manager when an audio device
+  // opens (and sound is on), otherwise the silent base. Returns an owned object.
+  virtual SoundManager* CreateSoundManager();
 
   // [SECTION] Loading
   // 1.0 once loading is handled; 0 before the loading thread started; else done / total
@@ -280,8 +286,8 @@ class KivoAppBase : public ButtonListener,
   bool IsWindowed() const { return mIsWindowed; }
   WidgetManager* GetWidgetManager() const { return mWidgetManager; }
   MemoryImage* GetScreenImage() const { return mScreenImage; }
-  SilentSoundManager* GetSoundManager() const { return mSoundManager; }
-  SilentMusicInterface* GetMusicInterface() const { return mMusicInterface; }
+  SoundManager* GetSoundManager() const { return mSoundManager; }
+  MusicInterface* GetMusicInterface() const { return mMusicInterface; }
   int GetUpdateCount() const override { return mUpdateCount; }
   int GetDrawCount() const { return mDrawCount; }
   int GetFrameTime() const { return mFrameTime; }
@@ -406,8 +412,13 @@ class KivoAppBase : public ButtonListener,
 
   WidgetManager* mWidgetManager = nullptr;  // owned
   MemoryImage* mScreenImage = nullptr;      // owned, 32-bit ARGB, mWidth x mHeight
-  SilentSoundManager* mSoundManager = nullptr;    // owned
-  SilentMusicInterface* mMusicInterface = nullptr;  // owned
+  SoundManager* mSoundManager = nullptr;    // owned
+  MusicInterface* mMusicInterface = nullptr;  // owned
+  // Shared by the sound manager and the music back-end; null when no device opened
+  // (or sound is off). Released after both are deleted.
+  std::shared_ptr<AudioDevice> mAudioDevice;
+  bool mAudioDeviceTried = false;
+  PakSoundFiles mSoundFiles;  // sound reads go through the pak layer
 
   // Window and input state.
   bool mHasFocus = true;

@@ -25,6 +25,17 @@ class TestPlatform : public NullPlatform {
   int mPresentCount = 0;
 };
 
+// A silent music back-end that remembers the global volume it was given, so tests can
+// see what the application hands the music (e.g. 0 while muted).
+class RecordingMusic : public MusicInterface {
+ public:
+  void SetVolume(double volume) override { mVolume = volume; }
+  double GetVolume() const { return mVolume; }
+
+ private:
+  double mVolume = 1.0;
+};
+
 class TestApp : public KivoAppBase {
  public:
   explicit TestApp(NullPlatform& platform, RegistryStore* store = nullptr)
@@ -40,6 +51,10 @@ class TestApp : public KivoAppBase {
   }
 
   void ExitProcess(int code) override { mExitCode = code; }
+  // No audio device in unit tests: a silent sound manager and a recording music back-end.
+  SoundManager* CreateSoundManager() override { return new SoundManager(); }
+  MusicInterface* CreateMusicInterface() override { return new RecordingMusic(); }
+  RecordingMusic* Music() const { return static_cast<RecordingMusic*>(GetMusicInterface()); }
   void OnModalOpened() override { mModalOpened++; }
   void OnModalClosed() override { mModalClosed++; }
   void OnLoadingFinished() override { mLoadingFinished++; }

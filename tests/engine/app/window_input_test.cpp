@@ -139,7 +139,7 @@ TEST_F(WindowInputTest, MinimiseMutesAutomaticallyAndIsNotSaved) {
   EXPECT_TRUE(mApp->IsMinimized());
   EXPECT_FALSE(mApp->IsActive());
   EXPECT_TRUE(mApp->IsMuted());
-  EXPECT_EQ(mApp->GetMusicInterface()->GetVolume(), 0.0) << "muted music plays at 0";
+  EXPECT_EQ(mApp->Music()->GetVolume(), 0.0) << "muted music plays at 0";
   EXPECT_EQ(mApp->GetMusicVolume(), 0.85) << "the chosen volume is kept";
 
   mApp->SaveSettings();
@@ -149,7 +149,7 @@ TEST_F(WindowInputTest, MinimiseMutesAutomaticallyAndIsNotSaved) {
   ProcessAll();
   EXPECT_TRUE(mApp->IsActive());
   EXPECT_FALSE(mApp->IsMuted());
-  EXPECT_EQ(mApp->GetMusicInterface()->GetVolume(), 0.85);
+  EXPECT_EQ(mApp->Music()->GetVolume(), 0.85);
 }
 
 TEST_F(WindowInputTest, UserMuteSurvivesMinimiseAndIsSaved) {
