@@ -295,7 +295,9 @@ bool XMLParser::ReadNextNode(XmlNode* node) {
       inAttributeValue = false;
     };
     auto currentEmpty = [&]() {
-      if (node->type == NODE_START && inAttributes) return inAttributeValue ? attrValue.empty() : attrName.empty();
+      // A quoted empty value ("") is a finished value: the blank after it ends the attribute.
+      if (node->type == NODE_START && inAttributes)
+        return inAttributeValue ? attrValue.empty() && !quoted : attrName.empty();
       return node->value.empty();
     };
 

@@ -80,6 +80,13 @@ TEST(XMLParser, TagsAttributesAndSections) {
   EXPECT_EQ(p.line, 10);
 }
 
+TEST(XMLParser, EmptyQuotedValueDoesNotSwallowTheNextAttribute) {
+  Parsed p = Parse("<Font bold=\"\" shadow=\"\" id=\"F\"/>");
+  EXPECT_FALSE(p.failed) << p.error;
+  ASSERT_FALSE(p.nodes.empty());
+  EXPECT_EQ(p.nodes[0], "1||Font||bold=,shadow=,id=F");
+}
+
 TEST(XMLParser, TextCollapsesWhiteSpaceAndDecodesEntities) {
   Parsed p = Parse("<t>\n   one   two\n\n three  </t><e>a &amp; b &bogus; c &lt;&gt;&quot;&apos;&nbsp;&cr; d & e</e>"
                    "<q>say \"hi  there\" ok</q>");
