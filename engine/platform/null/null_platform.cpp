@@ -180,19 +180,11 @@ bool NullPlatform::PollMessage(PlatformMessage* out) {
   }
   // Timers fire only when nothing else waits, once per due period (no backlog).
   uint32_t now = mClock.GetTickCount();
-  for (auto& [id, timer] : mTimers) {
-    if (static_cast<int32_t>(now - timer.mNextMs) >= 0) {
-      timer.mNextMs = now + timer.mPeriodMs;
-      *out = PlatformMessage{kMainWindowId, WM_TIMER, id, 0};
-      return true;
-    }
-  }
-  return false;
+  return mTimers.PollDue(now, out);
 }
 
 void NullPlatform::SetTimer(uint32_t id, uint32_t periodMs) {
-  if (periodMs == 0) periodMs = 1;
-  mTimers[id] = Timer{periodMs, mClock.GetTickCount() + periodMs};
+  mTimers.Set(id, periodMs, mClock.GetTickCount());
 }
 
 bool NullPlatform::IsKeyDown(uint32_t virtualKey) const {

@@ -12,6 +12,7 @@
 
 #include "engine/platform/null/fake_clock.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/timer_list.h"
 
 namespace Kivo {
 
@@ -82,7 +83,7 @@ class NullPlatform : public Platform {
   bool PresentArgb(const uint32_t* pixels, int width, int height, int pitch) override;
   bool PollMessage(PlatformMessage* out) override;
   void SetTimer(uint32_t id, uint32_t periodMs) override;
-  void KillTimer(uint32_t id) override { mTimers.erase(id); }
+  void KillTimer(uint32_t id) override { mTimers.Kill(id); }
   bool IsKeyDown(uint32_t virtualKey) const override;
   void SetCapture(bool capture) override { mCapture = capture; }
   Point GetCursorPosition() const override { return mCursor; }
@@ -96,14 +97,10 @@ class NullPlatform : public Platform {
   bool OpenUrl(const std::string& url) override;
 
  private:
-  struct Timer {
-    uint32_t mPeriodMs = 0;
-    uint32_t mNextMs = 0;
-  };
 
   FakeClock mClock;
   std::deque<PlatformMessage> mScript;
-  std::map<uint32_t, Timer> mTimers;
+  TimerList mTimers;
   std::vector<int> mAnswers;
   std::vector<MessageBoxCall> mBoxes;
   std::vector<PresentedFrame> mPresents;

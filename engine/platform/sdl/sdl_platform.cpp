@@ -281,19 +281,11 @@ bool SdlPlatform::PollMessage(PlatformMessage* out) {
   }
   if (mWindow == nullptr) return false;
   uint32_t now = mClock.GetTickCount();
-  for (auto& [id, timer] : mTimers) {
-    if (static_cast<int32_t>(now - timer.mNextMs) >= 0) {
-      timer.mNextMs = now + timer.mPeriodMs;
-      *out = PlatformMessage{kMainWindowId, WM_TIMER, id, 0};
-      return true;
-    }
-  }
-  return false;
+  return mTimers.PollDue(now, out);
 }
 
 void SdlPlatform::SetTimer(uint32_t id, uint32_t periodMs) {
-  if (periodMs == 0) periodMs = 1;
-  mTimers[id] = Timer{periodMs, mClock.GetTickCount() + periodMs};
+  mTimers.Set(id, periodMs, mClock.GetTickCount());
 }
 
 bool SdlPlatform::IsKeyDown(uint32_t virtualKey) const {

@@ -20,6 +20,7 @@
 
 #include "engine/platform/code_page.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/timer_list.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -68,7 +69,7 @@ class SdlPlatform : public Platform {
   bool PresentArgb(const uint32_t* pixels, int width, int height, int pitch) override;
   bool PollMessage(PlatformMessage* out) override;
   void SetTimer(uint32_t id, uint32_t periodMs) override;
-  void KillTimer(uint32_t id) override { mTimers.erase(id); }
+  void KillTimer(uint32_t id) override { mTimers.Kill(id); }
   bool IsKeyDown(uint32_t virtualKey) const override;
   void SetCapture(bool capture) override;
   Point GetCursorPosition() const override;
@@ -83,10 +84,6 @@ class SdlPlatform : public Platform {
   void AllowScreenSaver(bool allow) override;
 
  private:
-  struct Timer {
-    uint32_t mPeriodMs = 0;
-    uint32_t mNextMs = 0;
-  };
 
   void Translate(const SDL_Event& event);
   void TranslateWindowEvent(const SDL_Event& event);
@@ -109,7 +106,7 @@ class SdlPlatform : public Platform {
   int mTextureH = 0;
   WindowDesc mDesc;
   std::deque<PlatformMessage> mPending;
-  std::map<uint32_t, Timer> mTimers;
+  TimerList mTimers;
   std::map<int, SDL_Cursor*> mCursors;  // owned, by cursor number
   SDL_Cursor* mImageCursor = nullptr;   // owned
   std::string mUrlOpener = "xdg-open";
