@@ -303,6 +303,12 @@ bool PakInterface::MountArchive(const std::string& path) {
     rec.name.resize(nameLen);
     PakScramble(reinterpret_cast<uint8_t*>(rec.name.data()), arc->base + pos, nameLen);
     pos += nameLen;
+    if (rec.name.find('\0') != std::string::npos) {
+      // No lookup could ever reach such an entry: names are C strings.
+      mErrorText = "Archive " + path + " has a file name with a zero byte at directory byte " +
+                   std::to_string(pos - nameLen);
+      return false;
+    }
     uint8_t fixed[12];
     PakScramble(fixed, arc->base + pos, 12);
     pos += 12;

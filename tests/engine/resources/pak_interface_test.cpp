@@ -278,6 +278,8 @@ TEST(PakMount, CorruptArchivesFailWithAMessageAndAddNoEntries) {
       {"no end flag", Header() + Record("x.txt", 4, 0)},
       {"name runs past the end", Header() + std::string("\0\xff" "abc", 5)},
       {"data shorter than sizes", Header() + Record("x.txt", 5, 0) + std::string(1, '\x80') + "DATA"},
+      {"zero byte inside a name", Header() + Record(std::string("x.txt\0z", 7), 4, 0) +
+                                      std::string(1, '\x80') + "DATA"},
       {"size near 4 GiB", Header() + Record("x.txt", 0xFFFFFFFFu, 0) + Record("y", 0xFFFFFFFFu, 0) +
                               std::string(1, '\x80')},
   };
