@@ -326,9 +326,9 @@ bool PakInterface::MountArchive(const std::string& path) {
   }
   for (PakRecord& rec : entries) {
     rec.start += pos;
-    std::string key;
-    key.reserve(rec.name.size());
-    for (char c : rec.name) key += Upper(c);
+    // Keyed by the same normal form lookups use, so a name stored with '/' or doubled
+    // separators is still found.
+    std::string key = PakNormalizeName(rec.name, "");
     auto stored = std::make_unique<PakRecord>(std::move(rec));
     mRecords[key] = stored.get();
     mRecordStore.push_back(std::move(stored));

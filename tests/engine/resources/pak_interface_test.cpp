@@ -265,6 +265,22 @@ TEST(PakMount, HandBuiltScrambledLayout) {
   pak.PakClose(f);
 }
 
+TEST(PakMount, StoredNamesAreKeyedInTheLookupForm) {
+  // Names written by other tools may use '/' or doubled separators; lookups still reach them.
+  test::TempDir dir;
+  std::string plain = Header() + Record("data/one.txt", 1, 0) + Record("sub\\\\two.txt", 1, 0) +
+                      std::string(1, '\x80') + "12";
+  WriteFile(dir.File("n.pak"), Scrambled(plain));
+  PakInterface pak;
+  ASSERT_TRUE(pak.MountArchive(dir.File("n.pak"))) << pak.GetErrorText();
+  const char* names[] = {"data\\one.txt", "DATA/ONE.TXT", "sub/two.txt"};
+  for (const char* name : names) {
+    PakFile* f = pak.PakOpen(name, "rb");
+    EXPECT_NE(f, nullptr) << name;
+    if (f) pak.PakClose(f);
+  }
+}
+
 TEST(PakMount, CorruptArchivesFailWithAMessageAndAddNoEntries) {
   std::string dirAndData = Record("x.txt", 4, 0) + std::string(1, '\x80') + "DATA";
   struct Case {
