@@ -120,6 +120,9 @@ void KivoAppBase::LoadSettings() {
 
 void KivoAppBase::SaveSettings() {
   if (mRegistryKey.empty()) return;
+  RegistryStore* store = GetRegistryStore();
+  // One file write for the whole set instead of one per value.
+  if (store) store->BeginBatch();
   RegistryWriteInteger("MusicVolume", VolumeToPercent(mMusicVolume));
   RegistryWriteInteger("SfxVolume", VolumeToPercent(mSfxVolume));
   RegistryWriteInteger("Muted", (mMuteCount - mAutoMuteCount) > 0 ? 1 : 0);
@@ -129,6 +132,12 @@ void KivoAppBase::SaveSettings() {
   RegistryWriteInteger("CustomCursors", mCustomCursors ? 1 : 0);
   RegistryWriteInteger("InProgress", 0);
   RegistryWriteInteger("WaitForVSync", mWaitForVSync ? 1 : 0);
+  if (store) {
+    store->EndBatch();
+    // A settings file that was damaged at start-up is kept untouched until this clean
+    // save; now it is replaced (the store keeps the damaged copy beside it).
+    if (store->IsProtectingDamagedFile()) store->SaveNow();
+  }
 }
 
 // [SECTION] Command line

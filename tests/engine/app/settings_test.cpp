@@ -60,6 +60,42 @@ TEST(SettingsTest, RoundTripAndCrashMarker) {
       << "the marker from the crashed run was found";
 }
 
+TEST(SettingsTest, DamagedFileGivesDefaultsAndIsReplacedOnlyByTheCleanSave) {
+  TestPlatform platform;
+  TempDir dir;
+  const std::string path = dir.File("user.reg");
+  const std::string garbage = "this is not a settings file\n[unterminated\n";
+  {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(garbage.data(), 1, garbage.size(), f);
+    fclose(f);
+  }
+  auto fileText = [](const std::string& p) {
+    std::string text;
+    if (FILE* f = fopen(p.c_str(), "rb")) {
+      char buf[512];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+      fclose(f);
+    }
+    return text;
+  };
+  RegistryStore store(path, "SOFTWARE\\KivoTest");
+  EXPECT_FALSE(store.Load()) << "the damaged file is reported";
+  TestApp app(platform, &store);
+  app.LoadSettings();
+  EXPECT_DOUBLE_EQ(app.GetMusicVolume(), 0.85) << "defaults apply";
+  EXPECT_EQ(fileText(path), garbage) << "start-up (crash marker) must not overwrite the damaged file";
+  app.SetMusicVolume(0.4);
+  app.SaveSettings();
+  RegistryStore reread(path, "SOFTWARE\\KivoTest");
+  ASSERT_TRUE(reread.Load()) << "the clean save replaced the damaged file";
+  uint32_t music = 0;
+  EXPECT_TRUE(reread.ReadInteger("MusicVolume", &music));
+  EXPECT_EQ(music, 40u);
+}
+
 TEST(SettingsTest, StoredPercentagesReadBackUnchanged) {
   // A volume read from the registry must save as the same percentage (no
   // drift).
