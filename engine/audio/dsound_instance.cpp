@@ -1,5 +1,7 @@
 #include "engine/audio/dsound_instance.h"
 
+#include <algorithm>
+
 #include "engine/audio/dsound_manager.h"
 #include "engine/audio/sound_levels.h"
 
@@ -84,8 +86,10 @@ void DSoundInstance::RehashVolume() {
 
 void DSoundInstance::RehashPan() {
   if (!mDevice || !mSource) return;
-  const PanPosition p = PanToPosition(mPan + mBasePan);
-  mDevice->SetSourcePosition(mSource, p.x, p.y, p.z);
+  // Summed in 64 bits: two extreme ints must not overflow before the clamp.
+  const long long pan = static_cast<long long>(mPan) + mBasePan;
+  const auto clamped = static_cast<int>(std::clamp(pan, -10000LL, 10000LL));
+  mDevice->SetSourcePan(mSource, PanToDevicePan(clamped));
 }
 
 void DSoundInstance::DetachBuffer() {

@@ -17,10 +17,8 @@ float DeviceUnitsToGain(int units) {
   return static_cast<float>(std::pow(10.0, units / 2000.0));
 }
 
-PanPosition PanToPosition(int pan) {
-  const double p = std::clamp(pan, -10000, 10000) / 10000.0;
-  const double angle = p * M_PI / 2.0;
-  return {static_cast<float>(std::sin(angle)), 0.0f, static_cast<float>(-std::cos(angle))};
+float PanToDevicePan(int pan) {
+  return static_cast<float>(std::clamp(pan, -10000, 10000) / 10000.0);
 }
 
 double ShiftedFrequency(double semitones, double baseHz) {

@@ -19,15 +19,9 @@ int VolumeToDeviceUnits(double level);
 // −10000 and below, 1 for 0 and above.
 float DeviceUnitsToGain(int units);
 
-// Source direction for a pan (clamped to ±10000): angle = pan / 10000 × 90° from straight
-// ahead, on the unit circle (x right, z forward negative), so the source keeps its
-// distance and only its left/right balance changes.
-struct PanPosition {
-  float x;
-  float y;
-  float z;
-};
-PanPosition PanToPosition(int pan);
+// The device's pan (−1 left … 1 right, constant power) for a pan in device units,
+// clamped to ±10000 first.
+float PanToDevicePan(int pan);
 
 // Frequency for a pitch shift: 2^(semitones / 12) × baseHz, clamped to 100 … 100000 Hz.
 double ShiftedFrequency(double semitones, double baseHz);

@@ -52,8 +52,12 @@ class AudioDevice {
   // Attaches one static buffer (0 detaches everything, queued buffers included).
   virtual bool SetSourceBuffer(AudioSourceId source, AudioBufferId buffer) = 0;
   virtual void SetSourceGain(AudioSourceId source, float gain) = 0;  // linear, 0 = silent
-  // Direction of the sound from the listener; distance has no effect (no attenuation).
-  virtual void SetSourcePosition(AudioSourceId source, float x, float y, float z) = 0;
+  // Constant-power pan of a mono source on stereo output: pan -1 (left) … 0 … 1 (right)
+  // gives left gain cos(φ) and right gain sin(φ), φ = (pan + 1) × 45°, relative to the
+  // level a hard-panned source has in its channel. So ±1 leaves the other channel
+  // silent and 0 puts 0.7071 (−3.01 dB) in each. Values outside −1…1 clamp. The gain
+  // set by SetSourceGain multiplies in. Stereo buffers play their channels as they are.
+  virtual void SetSourcePan(AudioSourceId source, float pan) = 0;
   virtual void SetSourcePitch(AudioSourceId source, float pitch) = 0;  // 1 = as recorded
   virtual void SetSourceLooping(AudioSourceId source, bool looping) = 0;
   // Starts from the current position (0 after StopSource); resumes a paused source.

@@ -4,8 +4,11 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/platform/openal/audio_device.h"
@@ -20,6 +23,146 @@ ALenum AlFormat(const PcmFormat& f) {
   if (f.channels == 1) return f.bitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
   return f.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
 }
+
+constexpr ALCint kLoopbackRate = 44100;
+
+// Attributes of every loopback context: float stereo for exact levels, no HRTF, no
+// output limiter.
+void LoopbackAttributes(int rate, ALCint (&attrs)[11]) {
+  const ALCint a[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
+                      ALC_FORMAT_TYPE_SOFT,     ALC_FLOAT_SOFT,
+                      ALC_FREQUENCY,            rate,
+                      ALC_HRTF_SOFT,            ALC_FALSE,
+                      ALC_OUTPUT_LIMITER_SOFT,  ALC_FALSE,
+                      0};
+  std::copy(std::begin(a), std::end(a), attrs);
+}
+
+// One point of the library's own stereo panning: a mono source in direction `angle`
+// (radians from straight ahead, positive = right) reaches the left and right channels
+// with these linear gains; phi = atan2(right, left), 0 (left only) … π/2 (right only).
+struct PanPoint {
+  double angle;
+  double left;
+  double right;
+  double phi;
+};
+
+// The library pans a direction with its own curve (centre about −4.5 dB per channel,
+// not −3.01 dB), so a constant-power pan cannot be a fixed angle mapping. The curve is
+// measured once per process on a private loopback device: a constant (DC) mono buffer is
+// started at 361 directions from hard left to hard right (0.5° apart) and one frame is
+// mixed for each. Empty when it cannot be measured (no loopback device, no thread-local
+// contexts, or a curve that does not run monotonically from left-only to right-only);
+// SetSourcePan then falls back to a plain direction mapping.
+std::vector<PanPoint> MeasurePanCurve() {
+  std::vector<PanPoint> curve;
+  if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") ||
+      !alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context")) {
+    return curve;
+  }
+  auto openFn = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+      alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+  auto renderFn = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+      alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+  auto setThread =
+      reinterpret_cast<ThreadContextFn>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
+  auto getThread =
+      reinterpret_cast<GetThreadContextFn>(alcGetProcAddress(nullptr, "alcGetThreadContext"));
+  if (!openFn || !renderFn || !setThread || !getThread) return curve;
+  ALCdevice* dev = openFn(nullptr);
+  if (!dev) return curve;
+  ALCint attrs[11];
+  LoopbackAttributes(kLoopbackRate, attrs);
+  ALCcontext* ctx = alcCreateContext(dev, attrs);
+  if (!ctx) {
+    alcCloseDevice(dev);
+    return curve;
+  }
+  ALCcontext* previous = getThread();
+  setThread(ctx);
+  alDistanceModel(AL_NONE);
+  alGetError();
+  int16_t pcm[64];
+  std::fill(std::begin(pcm), std::end(pcm), int16_t{16384});  // 0.5 of full scale
+  ALuint buffer = 0, source = 0;
+  alGenBuffers(1, &buffer);
+  alBufferData(buffer, AL_FORMAT_MONO16, pcm, sizeof pcm, kLoopbackRate);
+  alGenSources(1, &source);
+  alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+  bool ok = alGetError() == AL_NO_ERROR;
+  constexpr int kSteps = 360;
+  float frame[2];
+  for (int i = 0; ok && i <= kSteps; ++i) {
+    const double angle = -M_PI / 2 + M_PI * i / kSteps;
+    alSourceStop(source);
+    alSourceRewind(source);
+    alSource3f(source, AL_POSITION, static_cast<float>(std::sin(angle)), 0.0f,
+               static_cast<float>(-std::cos(angle)));
+    alSourcePlay(source);
+    renderFn(dev, frame, 1);
+    const double left = frame[0] / 0.5, right = frame[1] / 0.5;
+    curve.push_back({angle, left, right, std::atan2(right, left)});
+    ok = alGetError() == AL_NO_ERROR && left >= 0 && right >= 0 && left + right > 0.1;
+  }
+  alSourceStop(source);
+  alSourcei(source, AL_BUFFER, 0);
+  alDeleteSources(1, &source);
+  alDeleteBuffers(1, &buffer);
+  setThread(previous);
+  alcDestroyContext(ctx);
+  alcCloseDevice(dev);
+
+  // Usable only from exactly left-only to exactly right-only, never turning back.
+  ok = ok && curve.size() == kSteps + 1 && curve.front().right == 0.0 &&
+       curve.back().left == 0.0;
+  for (size_t i = 1; ok && i < curve.size(); ++i) ok = curve[i].phi >= curve[i - 1].phi;
+  if (!ok) curve.clear();
+  return curve;
+}
+
+const std::vector<PanPoint>& PanCurve() {
+  static const std::vector<PanPoint> curve = MeasurePanCurve();
+  return curve;
+}
+
+// Direction (x, z on the unit circle) and gain factor that make the library's panning
+// give left = cos φ, right = sin φ with φ = (pan + 1) × 45°.
+struct PanSetting {
+  float x;
+  float z;
+  float gain;
+};
+
+PanSetting ConstantPowerPan(float pan) {
+  const double p = std::clamp(static_cast<double>(pan), -1.0, 1.0);
+  const std::vector<PanPoint>& curve = PanCurve();
+  if (curve.empty()) {
+    const double angle = p * M_PI / 2;
+    return {static_cast<float>(std::sin(angle)), static_cast<float>(-std::cos(angle)), 1.0f};
+  }
+  const double target = (p + 1.0) * M_PI / 4;
+  auto it = std::lower_bound(curve.begin(), curve.end(), target,
+                             [](const PanPoint& a, double phi) { return a.phi < phi; });
+  PanPoint at;
+  if (it == curve.end()) {
+    at = curve.back();
+  } else if (it == curve.begin() || it->phi == target) {
+    at = *it;
+  } else {
+    const PanPoint& a = *(it - 1);
+    const PanPoint& b = *it;
+    const double t = (target - a.phi) / (b.phi - a.phi);
+    at = {a.angle + t * (b.angle - a.angle), a.left + t * (b.left - a.left),
+          a.right + t * (b.right - a.right), target};
+  }
+  const double gain = 1.0 / std::hypot(at.left, at.right);
+  return {static_cast<float>(std::sin(at.angle)), static_cast<float>(-std::cos(at.angle)),
+          static_cast<float>(gain)};
+}
+
+// Headroom for the pan's gain factor (about 1.19 at centre on top of gains up to 1).
+constexpr float kSourceMaxGain = 4.0f;
 
 class OpenALDevice final : public AudioDevice {
  public:
@@ -118,6 +261,9 @@ class OpenALDevice final : public AudioDevice {
       mLastError = "could not create an audio source (too many playing sounds?)";
       return 0;
     }
+    alSourcef(id, AL_MAX_GAIN, kSourceMaxGain);
+    std::lock_guard<std::mutex> lock(mMixMutex);
+    mMix[id] = SourceMix{};
     return id;
   }
 
@@ -129,6 +275,8 @@ class OpenALDevice final : public AudioDevice {
     alSourcei(id, AL_BUFFER, 0);
     alDeleteSources(1, &id);
     alGetError();
+    std::lock_guard<std::mutex> lock(mMixMutex);
+    mMix.erase(source);
   }
 
   bool SetSourceBuffer(AudioSourceId source, AudioBufferId buffer) override {
@@ -144,13 +292,23 @@ class OpenALDevice final : public AudioDevice {
   }
 
   void SetSourceGain(AudioSourceId source, float gain) override {
+    std::lock_guard<std::mutex> lock(mMixMutex);
+    auto it = mMix.find(source);
+    if (it == mMix.end()) return;
+    it->second.gain = gain > 0 ? gain : 0.0f;  // also catches NaN
     Bind();
-    alSourcef(source, AL_GAIN, gain < 0 ? 0.0f : gain);
+    alSourcef(source, AL_GAIN, it->second.gain * it->second.panGain);
   }
 
-  void SetSourcePosition(AudioSourceId source, float x, float y, float z) override {
+  void SetSourcePan(AudioSourceId source, float pan) override {
+    const PanSetting p = ConstantPowerPan(pan == pan ? pan : 0.0f);
+    std::lock_guard<std::mutex> lock(mMixMutex);
+    auto it = mMix.find(source);
+    if (it == mMix.end()) return;
+    it->second.panGain = p.gain;
     Bind();
-    alSource3f(source, AL_POSITION, x, y, z);
+    alSource3f(source, AL_POSITION, p.x, 0.0f, p.z);
+    alSourcef(source, AL_GAIN, it->second.gain * it->second.panGain);
   }
 
   void SetSourcePitch(AudioSourceId source, float pitch) override {
@@ -281,6 +439,15 @@ class OpenALDevice final : public AudioDevice {
   GetThreadContextFn mGetThreadContext = nullptr;
   LPALCRENDERSAMPLESSOFT mRender = nullptr;
   std::vector<float> mScratch;
+
+  // Per source: the caller's gain and the pan's gain factor; AL_GAIN is their product.
+  // Guarded because the music feeder thread sets gains too.
+  struct SourceMix {
+    float gain = 1.0f;
+    float panGain = 1.0f;
+  };
+  std::mutex mMixMutex;
+  std::unordered_map<AudioSourceId, SourceMix> mMix;
 };
 
 }  // namespace
@@ -297,6 +464,7 @@ std::unique_ptr<AudioDevice> OpenDefaultAudioDevice(std::string* error) {
     if (error) *error = device->LastError();
     return nullptr;
   }
+  PanCurve();  // measured now rather than at the first pan during play
   return device;
 }
 
@@ -327,17 +495,13 @@ std::unique_ptr<AudioDevice> OpenLoopbackAudioDevice(int sampleRate, std::string
   }
   auto device = std::make_unique<OpenALDevice>(dev, true);
   device->SetRenderFn(renderFn);
-  // Exact levels for checks: no HRTF, no output limiter.
-  const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
-                          ALC_FORMAT_TYPE_SOFT,     ALC_FLOAT_SOFT,
-                          ALC_FREQUENCY,            sampleRate,
-                          ALC_HRTF_SOFT,            ALC_FALSE,
-                          ALC_OUTPUT_LIMITER_SOFT,  ALC_FALSE,
-                          0};
+  ALCint attrs[11];
+  LoopbackAttributes(sampleRate, attrs);
   if (!device->Init(attrs, sampleRate)) {
     if (error) *error = device->LastError();
     return nullptr;
   }
+  PanCurve();
   return device;
 }
 

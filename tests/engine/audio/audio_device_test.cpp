@@ -66,6 +66,59 @@ TEST(AudioDevice, ListenerGainScalesAndQueuedBuffersPlayInOrder) {
   device->DestroyBuffer(b);
 }
 
+// Left = cos φ, right = sin φ with φ = (pan + 1) × 45°, relative to the level a hard
+// pan puts in its channel; the source gain multiplies in.
+TEST(AudioDevice, PanIsConstantPower) {
+  std::string error;
+  auto device = OpenLoopbackAudioDevice(kRate, &error);
+  ASSERT_TRUE(device) << error;
+  const PcmSound sine = MakeSine(441, 0.1);
+  const AudioBufferId buffer = device->CreateBuffer(sine.format, sine.data.data(), sine.data.size());
+  const AudioSourceId src = device->CreateSource();
+  ASSERT_TRUE(buffer && src) << device->LastError();
+  ASSERT_TRUE(device->SetSourceBuffer(src, buffer));
+  device->SetSourceLooping(src, true);
+  std::vector<int16_t> out(2 * 4410);
+  // Restarted for every setting so the mixer applies it at once, without a ramp.
+  auto levels = [&](float pan, float gain) {
+    device->StopSource(src);
+    device->SetSourceGain(src, gain);
+    device->SetSourcePan(src, pan);
+    device->PlaySource(src);
+    EXPECT_TRUE(device->Render(out.data(), 4410));
+    return Rms(out, 0, 4410);
+  };
+  const test::StereoLevels hardLeft = levels(-1.0f, 1.0f);
+  const double full = hardLeft.left;
+  EXPECT_NEAR(full, 16000 / std::sqrt(2.0), 20) << "a hard pan keeps the full level";
+  EXPECT_EQ(hardLeft.right, 0.0);
+  const test::StereoLevels hardRight = levels(1.0f, 1.0f);
+  EXPECT_EQ(hardRight.left, 0.0);
+  EXPECT_NEAR(hardRight.right, full, full * 0.001);
+  EXPECT_EQ(levels(-3.0f, 1.0f).right, 0.0) << "pans beyond the range clamp";
+
+  for (float pan : {-0.75f, -0.5f, -0.25f, 0.0f, 0.25f, 0.5f, 0.75f}) {
+    const double phi = (pan + 1.0) * M_PI / 4;
+    const test::StereoLevels got = levels(pan, 1.0f);
+    EXPECT_NEAR(got.left / full, std::cos(phi), 0.003) << "pan " << pan;
+    EXPECT_NEAR(got.right / full, std::sin(phi), 0.003) << "pan " << pan;
+  }
+  const test::StereoLevels centre = levels(0.0f, 1.0f);
+  EXPECT_NEAR(20 * std::log10(centre.left / full), -3.01, 0.03);
+  EXPECT_NEAR(centre.left, centre.right, 1.0);
+
+  const test::StereoLevels halfGain = levels(0.0f, 0.5f);
+  EXPECT_NEAR(halfGain.left / centre.left, 0.5, 0.002) << "gain and pan multiply";
+  device->StopSource(src);
+  device->SetSourcePan(src, -0.5f);
+  device->SetSourceGain(src, 0.25f);  // a later gain keeps the pan's factor
+  device->PlaySource(src);
+  device->Render(out.data(), 4410);
+  EXPECT_NEAR(Rms(out, 0, 4410).left / full, 0.25 * std::cos(M_PI / 8), 0.003);
+  device->DestroySource(src);
+  device->DestroyBuffer(buffer);
+}
+
 TEST(AudioDevice, DefaultDeviceDoesNotRenderOnDemand) {
   // Takes effect only if no device was opened earlier in this process.
   setenv("ALSOFT_DRIVERS", "null", 0);

@@ -88,17 +88,34 @@ TEST_F(DSoundManagerTest, EffectVolumeAndSlotDefaultsMultiplyIn) {
   EXPECT_EQ(Rms(Render(*device, 4410), 2205, 4410).left, 0.0);
 }
 
-TEST_F(DSoundManagerTest, HardPanPutsTheSignalInOneChannel) {
+TEST_F(DSoundManagerTest, HardPanPutsTheSignalInOneChannelAndMiddlePansKeepThePower) {
   const test::StereoLevels right = Rms(PlaySine([](SoundInstance* i) { i->SetPan(10000); }), 441, 4410);
   EXPECT_GT(right.right, 5000.0);
-  EXPECT_LT(right.left, right.right * 0.001);
+  EXPECT_EQ(right.left, 0.0);
   manager->ReleaseInstances();
+  const test::StereoLevels centre = Rms(PlaySine([](SoundInstance*) {}), 441, 4410);
+  EXPECT_NEAR(centre.left / right.right, std::sqrt(0.5), 0.003) << "−3.01 dB in each channel";
+  EXPECT_NEAR(centre.right / right.right, std::sqrt(0.5), 0.003);
+  manager->ReleaseInstances();
+  // A quarter of the way from the centre to the left: φ = 22.5°.
+  const test::StereoLevels quarter = Rms(PlaySine([](SoundInstance* i) { i->SetPan(-5000); }), 441, 4410);
+  EXPECT_NEAR(quarter.left / right.right, std::cos(M_PI / 8), 0.003);
+  EXPECT_NEAR(quarter.right / right.right, std::sin(M_PI / 8), 0.003);
+  EXPECT_NEAR(quarter.right / quarter.left, std::tan(M_PI / 8), 0.005);
+  manager->ReleaseInstances();
+  // Extreme pans clamp instead of overflowing when added to the base pan.
+  ASSERT_TRUE(manager->SetDefaultPan(manager->LoadSound(dir.File("sine")), 2147483647));
+  const test::StereoLevels clamped = Rms(PlaySine([](SoundInstance* i) { i->SetPan(2147483647); }), 441, 4410);
+  EXPECT_EQ(clamped.left, 0.0);
+  EXPECT_NEAR(clamped.right, right.right, 1.0);
+  manager->ReleaseInstances();
+  ASSERT_TRUE(manager->SetDefaultPan(manager->LoadSound(dir.File("sine")), 0));
   // Base pan and pan add up: −4000 + −6000 is hard left.
   const int id = manager->LoadSound(dir.File("sine"));
   ASSERT_TRUE(manager->SetDefaultPan(id, -4000));
   const test::StereoLevels left = Rms(PlaySine([](SoundInstance* i) { i->SetPan(-6000); }), 441, 4410);
   EXPECT_GT(left.left, 5000.0);
-  EXPECT_LT(left.right, left.left * 0.001);
+  EXPECT_EQ(left.right, 0.0);
 }
 
 TEST_F(DSoundManagerTest, ShiftPitchByAnOctaveDoublesTheFrequency) {

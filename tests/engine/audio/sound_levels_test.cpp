@@ -32,14 +32,13 @@ TEST(SoundLevels, PitchShiftIsSemitonesOfTheBaseRateClamped) {
   EXPECT_EQ(ShiftedFrequency(200, 44100), 100000.0);
 }
 
-TEST(SoundLevels, PanKeepsTheSourceOnTheUnitCircle) {
-  for (int pan : {-20000, -10000, -3000, 0, 5000, 10000}) {
-    const PanPosition p = PanToPosition(pan);
-    EXPECT_NEAR(p.x * p.x + p.z * p.z, 1.0, 1e-6) << "pan " << pan;
-  }
-  EXPECT_NEAR(PanToPosition(10000).x, 1.0, 1e-6);
-  EXPECT_NEAR(PanToPosition(-20000).x, -1.0, 1e-6) << "pans beyond the range clamp";
-  EXPECT_NEAR(PanToPosition(0).z, -1.0, 1e-6);
+TEST(SoundLevels, PanUnitsScaleToTheDeviceRangeAndClamp) {
+  struct Case {
+    int pan;
+    float device;
+  } cases[] = {{-20000, -1.0f}, {-10000, -1.0f}, {-5000, -0.5f}, {0, 0.0f},
+               {2500, 0.25f},   {10000, 1.0f},   {99999, 1.0f}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(PanToDevicePan(c.pan), c.device) << c.pan;
 }
 
 }  // namespace
