@@ -1,9 +1,14 @@
 // kivo-tool data compile / decompile / check: the scene table, text table and effect
 // files of a game data folder <-> a folder of JSON sources.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
+#include "engine/graphics/memory_image.h"
+#include "engine/resources/imagelib/image_lib.h"
 #include "game/scene/formats/data_check.h"
 #include "game/scene/formats/data_sources.h"
+#include "tools/preview/scene_preview.h"
 #include "tools/tool.h"
 
 namespace Kivo::tool {
@@ -74,6 +79,54 @@ int RunDataCheck(const std::vector<std::string>& args) {
   return diags.HasErrors() ? 1 : 0;
 }
 
+int RunDataPreview(const std::vector<std::string>& args) {
+  if (WantsHelp(args)) {
+    PrintUsage("data preview");
+    return 0;
+  }
+  std::vector<std::string> positional;
+  ScenePreviewOptions options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--root" && i + 1 < args.size()) {
+      options.mGameDir = args[++i];
+    } else if (args[i] == "--value" && i + 1 < args.size()) {
+      char* end = nullptr;
+      const std::string& text = args[++i];
+      float v = std::strtof(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || !(v >= 0.0f && v <= 1.0f)) {
+        fprintf(stderr, "kivo-tool data preview: --value needs a number from 0 to 1\n");
+        return 2;
+      }
+      options.mProgressValue = v;
+    } else if (args[i] == "--outlines") {
+      options.mOutlineAll = true;
+    } else if (args[i].size() > 1 && args[i][0] == '-') {
+      fprintf(stderr, "kivo-tool data preview: unknown option '%s'\n", args[i].c_str());
+      PrintUsage("data preview");
+      return 2;
+    } else {
+      positional.push_back(args[i]);
+    }
+  }
+  if (positional.size() != 3) {
+    PrintUsage("data preview");
+    return 2;
+  }
+  Diagnostics diags;
+  MemoryImage canvas;
+  bool ok = RenderScenePreview(positional[0], positional[1], options, canvas, diags);
+  diags.Print(stderr);
+  if (!ok) return 1;
+  ImageLib::Image out(canvas.GetWidth(), canvas.GetHeight());
+  const uint32_t* bits = canvas.GetBits();
+  std::copy(bits, bits + static_cast<size_t>(canvas.GetWidth()) * canvas.GetHeight(), out.mBits.get());
+  if (!ImageLib::WritePNGImage(positional[2], out)) {
+    fprintf(stderr, "%s: error: %s\n", positional[2].c_str(), ImageLib::LastError().c_str());
+    return 1;
+  }
+  return 0;
+}
+
 ToolCommand gDataCompile{"data compile", "SRC_DIR OUT_DIR",
                          "Compile SRC_DIR/main.json and the files it lists into OUT_DIR/data.dtm,\n"
                          "OUT_DIR/data.dtt and OUT_DIR/effect/*.eff. Nothing is written on error.",
@@ -89,6 +142,19 @@ ToolCommand gDataCheck{"data check", "DATA_DIR [--root GAME_DIR] [--no-screens]"
                        "(default: the folder above DATA_DIR). --no-screens skips the screens' list\n"
                        "(for data sets that are not a whole game). Exit status 1 when there are errors.",
                        &RunDataCheck};
+ToolCommand gDataPreview{
+    "data preview", "DATA_DIR SCENE OUT.png [--root GAME_DIR] [--value V] [--outlines]",
+    "Draw scene SCENE of DATA_DIR/data.dtm as the game shows its first frame, into an\n"
+    "800 x 600 PNG: sprites, game sprites, leaves, clouds, water, buttons (normal state,\n"
+    "with caption), check boxes (unchecked), texts, progress bars and the caret of edit\n"
+    "boxes; list boxes and slide bars start empty and particles are not drawn. Objects\n"
+    "whose type code has no class (other than the grouping code 2) are drawn as a thin\n"
+    "magenta outline with their name. Images and the manifest data/data.xml (fonts named\n"
+    "by \"_sFont\") are read from GAME_DIR (default: the folder above DATA_DIR), from\n"
+    "files, not main.pak. --value sets the progress bars' value (0..1, default 0.5);\n"
+    "--outlines outlines and names every object. Missing images, texts and fonts are\n"
+    "warnings; an unknown scene is an error (exit status 1).",
+    &RunDataPreview};
 
 }  // namespace
 }  // namespace Kivo::tool
