@@ -124,7 +124,10 @@ int RunSoundRender(const std::vector<std::string>& args) {
   if (dot != std::string::npos && name.find('/', dot) == std::string::npos) name.resize(dot);
   const int id = manager.LoadSound(name);
   if (id < 0) {
-    fprintf(stderr, "%s: %s\n", r.input.c_str(), manager.LastError().c_str());
+    // The manager's message names the file it tried when the failure was in a file.
+    const std::string& why = manager.LastError();
+    if (why.rfind(name, 0) == 0) fprintf(stderr, "%s\n", why.c_str());
+    else fprintf(stderr, "%s: %s\n", r.input.c_str(), why.c_str());
     return 1;
   }
   SoundInstance* inst = manager.CreateSoundInstance(id);
