@@ -1,11 +1,13 @@
 // Audio: decoding a 30 s stereo Ogg Vorbis file through our loader against
 // libvorbisfile alone (same bytes in memory), and the cost of mixing 32 playing sound
-// instances on a loopback device (reported as percent of one core in real time).
+// instances on a loopback device (counter cpu_pct_of_core: percent of one core busy
+// while the 32 instances play in real time).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -48,6 +50,12 @@ void AudioDecodeOgg30sKivo(benchmark::State& state) {
     benchmark::DoNotOptimize(sound.data.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ogg.size()));
+}
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 struct Mem {
@@ -129,14 +137,18 @@ void AudioMix32Instances(benchmark::State& state) {
     inst->Play(true, false);
   }
   std::vector<int16_t> out(441 * 2);
+  // The loopback device mixes on the calling thread, so this thread's CPU time is the
+  // whole mixing cost.
+  const double cpuStart = ThreadCpuSeconds();
   for (auto _ : state) {
     device->Render(out.data(), 441);
     benchmark::DoNotOptimize(out.data());
   }
-  // Percent of one core: wall time per iteration over the 10 ms it produces.
-  state.counters["cpu_pct_of_core"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * 0.0001,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  const double cpu = ThreadCpuSeconds() - cpuStart;
+  // Percent of one core kept busy while playing in real time: CPU seconds spent over
+  // the seconds of sound produced (10 ms per iteration), × 100.
+  const double produced = static_cast<double>(state.iterations()) * 0.010;
+  state.counters["cpu_pct_of_core"] = produced > 0 ? 100.0 * cpu / produced : 0.0;
 }
 
 }  // namespace
