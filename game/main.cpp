@@ -23,6 +23,7 @@ class KivoShellApp : public Kivo::KivoAppBase {
     mRegistryKey = "Kivo";
     mWidth = 800;
     mHeight = 600;
+    mAutoAccelerate = true;  // accelerate when the capability test has no objection
   }
 };
 

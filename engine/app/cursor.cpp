@@ -1,6 +1,7 @@
 // KivoAppBase: cursor selection and the cursor thread.
 #include <chrono>
 
+#include "engine/app/display/dd_interface.h"
 #include "engine/app/kivo_app_base.h"
 #include "engine/graphics/memory_image.h"
 
@@ -26,12 +27,23 @@ void KivoAppBase::ApplyCursor() {
   if (!mPlatform.HasMainWindow()) return;
   if (mClosing || !mMouseIn) {
     mPlatform.ShowCursorNumber(0);
+    ClearSoftwareCursor();
     return;
   }
   MemoryImage* image = (mCursorNumber >= 0 && mCursorNumber < kCursorCount)
                            ? mCursorImages[mCursorNumber]
                            : nullptr;
-  if (image != nullptr && (mDemoPlayback || mCustomCursors || mCursorNumber == 12)) {
+  const bool useImage = image != nullptr && (mDemoPlayback || mCustomCursors || mCursorNumber == 12);
+  if (useImage && IsDisplayActive()) {
+    // The display draws the image at present time; the OS cursor is hidden meanwhile.
+    if (mDDInterface->SetCursorImage(image)) mCursorImageChanged = true;
+    mSoftwareCursorShown = true;
+    mShownCursorImage = image;
+    mPlatform.ShowCursorNumber(11);
+    return;
+  }
+  ClearSoftwareCursor();
+  if (useImage) {
     if (image != mShownCursorImage) {
       const uint32_t* bits = image->GetBits();
       if (bits != nullptr &&
@@ -50,6 +62,13 @@ void KivoAppBase::ApplyCursor() {
     mShownCursorImage = nullptr;
     mCursorImageChanged = true;
   }
+}
+
+void KivoAppBase::ClearSoftwareCursor() {
+  if (!mSoftwareCursorShown) return;
+  mSoftwareCursorShown = false;
+  mShownCursorImage = nullptr;
+  if (IsDisplayActive() && mDDInterface->SetCursorImage(nullptr)) mCursorImageChanged = true;
 }
 
 void KivoAppBase::StartCursorThread() {

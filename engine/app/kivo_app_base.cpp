@@ -8,7 +8,11 @@
 #include <ctime>
 #include <cwchar>
 
+#include "engine/app/display/d3d_interface.h"
+#include "engine/app/display/dd_interface.h"
 #include "engine/graphics/memory_image.h"
+#include "engine/resources/manager/resource_manager.h"
+#include "engine/resources/pak/pak_interface.h"
 #include "engine/platform/registry_store.h"
 #include "engine/platform/single_instance.h"
 #include "engine/audio/bass_music_interface.h"
@@ -75,6 +79,13 @@ KivoAppBase::~KivoAppBase() {
   mStepDepth = 0;
   ProcessDeferredDeletes();
   DestroyWidgetManager();
+  // The resource manager drops its shared references; then every shared image goes.
+  mResourceManager.reset();
+  DeleteSharedImages();
+  // The GL context lives on the main window: release it before the window goes.
+  ReleaseDisplayDevice();
+  mDDInterface.reset();
+  mSoftwareScreen.reset();
   delete mMusicInterface;
   mMusicInterface = nullptr;
   delete mSoundManager;
@@ -116,6 +127,13 @@ void KivoAppBase::Initialize() {
       fprintf(stderr, "Could not change into the application directory %s\n", mAppDir.c_str());
   }
 
+  // The pak layer: "main.pak" when it is there (a missing archive is not an error).
+  if (GetPakInterface() == nullptr) mPakInterface = std::make_unique<PakInterface>();
+  if (PakInterface* pak = GetPakInterface(); pak != nullptr && access("main.pak", R_OK) == 0) {
+    if (!pak->MountArchive("main.pak"))
+      fprintf(stderr, "main.pak is not used: %s\n", pak->GetErrorText().c_str());
+  }
+
   // Single instance: a second copy wakes the first and leaves.
   if (mSingleInstanceCheck) {
     mSingleInstance = new SingleInstance(mProductName, mRuntimeDir);
@@ -148,6 +166,11 @@ void KivoAppBase::Initialize() {
 
   if (mSoundManager == nullptr) mSoundManager = CreateSoundManager();
   SetSfxVolume(mSfxVolume);
+  if (!mResourceManager) {
+    mResourceManager =
+        std::make_unique<ResourceManager>(this, mSoundManager, GetPakInterface());
+  }
+  mResourceManager->mIs3DAccelerated = Is3DAccelerated();
   mMusicInterface = CreateMusicInterface();
   SetMusicVolume(mMusicVolume);
   if (mScreensaverMode) SetCursorNumber(11);
@@ -376,25 +399,53 @@ void KivoAppBase::CopyToClipboard(const std::string& text) {
 
 // [SECTION] Images
 
+std::recursive_mutex& KivoAppBase::GetDisplayLock() const { return mDisplayShared->mLock; }
+
 void KivoAppBase::RegisterImage(MemoryImage* image) {
-  std::lock_guard<std::mutex> lock(mImageLock);
+  std::lock_guard<std::recursive_mutex> lock(GetDisplayLock());
   mLiveImages.insert(image);
 }
 
 void KivoAppBase::UnregisterImage(MemoryImage* image) {
-  std::lock_guard<std::mutex> lock(mImageLock);
+  std::lock_guard<std::recursive_mutex> lock(GetDisplayLock());
   mLiveImages.erase(image);
+  D3DInterface* d3d = mDDInterface ? mDDInterface->GetD3D() : nullptr;
+  if (d3d == nullptr) return;
+  // GL calls belong to the main thread; another thread's image is released there, before
+  // the next draw (an image made meanwhile at the same address is not drawn before).
+  if (mMainThreadId == std::thread::id() || std::this_thread::get_id() == mMainThreadId)
+    d3d->ReleaseImage(image);
+  else
+    mPendingTextureReleases.push_back(image);
+}
+
+void KivoAppBase::ProcessPendingTextureReleases() {
+  std::lock_guard<std::recursive_mutex> lock(GetDisplayLock());
+  if (mPendingTextureReleases.empty()) return;
+  D3DInterface* d3d = mDDInterface ? mDDInterface->GetD3D() : nullptr;
+  if (d3d != nullptr)
+    for (MemoryImage* image : mPendingTextureReleases) d3d->ReleaseImage(image);
+  mPendingTextureReleases.clear();
 }
 
 size_t KivoAppBase::GetLiveImageCount() const {
-  std::lock_guard<std::mutex> lock(mImageLock);
+  std::lock_guard<std::recursive_mutex> lock(GetDisplayLock());
   return mLiveImages.size();
+}
+
+const NativeDisplay* KivoAppBase::GetNativeDisplay() const {
+  return mDDInterface && mDDInterface->IsInitialized() ? mDDInterface.get() : nullptr;
+}
+
+bool KivoAppBase::Is3DAccelerated() const {
+  return mDDInterface && mDDInterface->IsInitialized() && mDDInterface->GetScreenImage() &&
+         mDDInterface->GetScreenImage()->IsScreen3D();
 }
 
 void KivoAppBase::ReInitImages() {
   std::vector<MemoryImage*> images;
   {
-    std::lock_guard<std::mutex> lock(mImageLock);
+    std::lock_guard<std::recursive_mutex> lock(GetDisplayLock());
     images.assign(mLiveImages.begin(), mLiveImages.end());
   }
   for (MemoryImage* image : images) image->ReInit();
@@ -403,14 +454,14 @@ void KivoAppBase::ReInitImages() {
 void KivoAppBase::FreeNativeImageCaches() {
   std::vector<MemoryImage*> images;
   {
-    std::lock_guard<std::mutex> lock(mImageLock);
+    std::lock_guard<std::recursive_mutex> lock(GetDisplayLock());
     images.assign(mLiveImages.begin(), mLiveImages.end());
   }
   for (MemoryImage* image : images) image->FreeNativeCache();
 }
 
 void KivoAppBase::FreeExtraImageCaches() {
-  std::lock_guard<std::mutex> lock(mImageLock);
+  std::lock_guard<std::recursive_mutex> lock(GetDisplayLock());
   for (MemoryImage* image : mLiveImages) image->FreeExtraCaches();
 }
 

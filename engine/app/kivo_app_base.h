@@ -1,27 +1,35 @@
 // KivoAppBase: the engine's application object. It owns the main window (through the
-// Platform it is given), the widget tree, the screen image, the sound and music
-// back-ends and the dialog table, and runs the fixed-rate main loop: one widget-tree
-// update every frame time (10 ms), drawing only when something is dirty, sleeping in
-// between, with window messages queued and handed to the widgets one per step.
+// Platform it is given), the display (DDInterface), the widget tree, the sound and music
+// back-ends, the resource manager, the shared images and the dialog table, and runs the
+// fixed-rate main loop: one widget-tree update every frame time (10 ms), drawing only
+// when something is dirty, sleeping in between, with window messages queued and handed
+// to the widgets one per step.
 //
 // Runs on: the Platform interface (engine/platform/platform.h) — SDL2 in the game,
-// NullPlatform with a fake clock in tests. The screen is a 32-bit ARGB MemoryImage
-// presented through the platform's software present.
+// NullPlatform with a fake clock in tests. When the platform can make OpenGL windows the
+// screen image is the display's (a GL draw buffer, accelerated or uploaded from memory)
+// and frames are presented letterboxed by DDInterface; otherwise (no GL context, e.g. a
+// video driver without GL, or NullPlatform) the screen is a 32-bit ARGB MemoryImage
+// presented through Platform::PresentArgb.
 //
 // Lifecycle: construct (a derived game sets identity and sizes) → Initialize() → Run()
 // → destroy. Shutdown() may be asked for from any thread at any time after
 // construction; off the main thread it only sets a flag that the loop honours.
 //
 // Threads: main thread only unless a member says otherwise. The loading thread writes
-// only mLoadingThreadDone and the progress counters; the cursor thread only reads the
-// cursor position and the shut-down flag.
+// only mLoadingThreadDone and the progress counters, and creates images (they register
+// under the display lock) and shared images; the cursor thread only reads the cursor
+// position and the shut-down flag.
 //
 // Errors: bad content reports through ShowError/LookupString texts and keeps running;
-// platform failures come back as bool. Nothing here throws.
+// platform failures come back as bool. Nothing here throws (the resource manager's
+// Require* lookups, reached through GetResourceManager, are the one exception).
 //
 // [SECTION] index: kivo_app_base.cpp (construction, strings, lifecycle, volumes,
-// message boxes), main_loop.cpp (steps, timing, drawing, deferred deletes, loading
-// thread), window_input.cpp (message queue, focus, screen modes, URL opening),
+// message boxes, images), main_loop.cpp (steps, timing, drawing, deferred deletes,
+// loading thread), window_input.cpp (message queue, focus, screen modes, URL opening),
+// display.cpp (display initialisation, acceleration, present, screenshots),
+// shared_images.cpp (shared images, the resource image loader, resources),
 // settings.cpp (registry primitives, settings, command line), dialogs.cpp (dialog
 // table), cursor.cpp (cursor selection and cursor thread), widget_tree_link.cpp (every
 // call into the widget tree).
@@ -36,15 +44,18 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/music_interface.h"
 #include "engine/audio/pak_sound_files.h"
 #include "engine/audio/sound_manager.h"
+#include "engine/graphics/dd_image.h"
 #include "engine/platform/openal/audio_device.h"
 #include "engine/graphics/image_host.h"
 #include "engine/graphics/rect.h"
 #include "engine/platform/platform.h"
+#include "engine/resources/manager/resource_image_loader.h"
 #include "engine/widgets/button_listener.h"
 #include "engine/widgets/dialog_listener.h"
 #include "engine/widgets/widget_host.h"
@@ -58,6 +69,9 @@ class Dialog;
 class WidgetManager;
 class RegistryStore;
 class SingleInstance;
+class DDInterface;
+class ResourceManager;
+class PakInterface;
 
 // The one application object, from the end of its constructor until its destructor.
 extern KivoAppBase* gAppInstance;
@@ -68,7 +82,8 @@ using QueuedMessage = PlatformMessage;
 class KivoAppBase : public ButtonListener,
                     public DialogListener,
                     public ImageHost,
-                    public WidgetHost {
+                    public WidgetHost,
+                    public ResourceImageLoader {
  public:
   // `platform` is not owned and must outlive the application.
   explicit KivoAppBase(Platform& platform);
@@ -103,7 +118,8 @@ class KivoAppBase : public ButtonListener,
   virtual bool TryUpdateFrames();
   virtual void UpdateFraction(double fraction);
   virtual bool DrawFrame();
-  // Presents the screen image (rect is ignored: the whole frame is shown).
+  // Presents the screen image (rect is ignored: the whole frame is shown): through the
+  // display with the software cursor drawn in, or the platform's software present.
   virtual void RedrawScreen(const Rect* rect);
   // Deletes the widget after the current update or input handler has returned.
   // Ownership passes to the application.
@@ -150,6 +166,11 @@ class KivoAppBase : public ButtonListener,
   const std::list<QueuedMessage>& GetMessageQueue() const { return mMessageQueue; }
   void RefreshFocusState();
   virtual void CreateMainWindow();
+  // Initialises the display for the current window (software path: only the geometry),
+  // sets the presentation rectangle and the widget tree's mouse mapping. Returns a
+  // DDInterface result code.
+  int InitDisplay();
+  virtual void OnHardwareTestRan() {}
   void ChangeScreenMode(bool windowed, bool is3D, bool force);
   void ChangeScreenMode(bool windowed) { ChangeScreenMode(windowed, mIs3D, false); }
   void ChangeScreenMode() { ChangeScreenMode(mIsWindowed, mIs3D, true); }
@@ -164,6 +185,46 @@ class KivoAppBase : public ButtonListener,
   virtual void BeginPopup();
   virtual void EndPopup();
   void CopyToClipboard(const std::string& text);
+
+  // [SECTION] Display (display.cpp)
+  // The display; null before the first window and whenever no GL context exists (the
+  // software present is used then). Owned.
+  DDInterface* GetDisplay() const;
+  bool Is3D() const { return mIs3D; }
+  // Where the logical screen is shown in the window, window px.
+  Rect GetPresentationRect() const;
+  // Writes the frame last drawn (the screen image, as presented, without the cursor) as
+  // an 8-bit RGBA PNG with alpha forced to 255. False when there is no screen or the
+  // file cannot be written.
+  bool SaveScreenshot(const std::string& path);
+  // The screen as 32-bit ARGB, alpha 255; false when there is none.
+  bool CaptureScreen(std::vector<uint32_t>* argb, int* width, int* height);
+
+  // [SECTION] Shared images and resources (shared_images.cpp)
+  // ResourceImageLoader, any thread. The entry (path, variant) is found or created under
+  // the display lock and one reference is taken; a new entry is loaded outside the lock:
+  // a variant beginning with '!' gives an empty display image, anything else
+  // LoadDisplayImage(path, false). *isNew (may be null) tells whether this call created
+  // it. Null when loading fails (no entry is kept then). Dropping the last copy of a
+  // returned reference releases it; the image is deleted by the next UpdateOneFrame.
+  // References must not outlive the application.
+  SharedImageRef AcquireSharedImage(const std::string& path, const std::string& variant,
+                                    bool* isNew) override;
+  // A new display image (32-bit ARGB, host = this application) from a file read through
+  // the pak layer, alpha companions looked up. Null when nothing loads. Any thread.
+  std::unique_ptr<DDImage> LoadDisplayImage(const std::string& path, bool commitBits) override;
+  std::unique_ptr<MemoryImage> LoadPlainImage(const std::string& path) override;
+  void SetAlphaColor(uint32_t rgb) override;
+  // Shared-image entries alive (loaded or being loaded), for tests and statistics.
+  size_t GetSharedImageCount() const;
+  // Deletes the entries nobody holds any more (done by UpdateOneFrame when a release
+  // is pending). Main thread.
+  void CleanSharedImages();
+  // Owned; made by Initialize once the sound manager exists (null before).
+  ResourceManager* GetResourceManager() const { return mResourceManager.get(); }
+  // Loads a resource group; on failure shows the manager's error text and ends the
+  // process (exit code 0). Main or loading thread.
+  void LoadResourceGroup(const std::string& name);
 
   // [SECTION] Message boxes
   virtual int ShowMessageBox(const std::string& text, const std::string& caption,
@@ -266,9 +327,15 @@ class KivoAppBase : public ButtonListener,
   bool IsLoadingHandled() const { return mLoadingThreadHandled; }
 
   // [SECTION] ImageHost
+  // Any thread, under the display lock. Unregistering releases the image's display
+  // textures (on the main thread at once, from other threads at the next draw).
   void RegisterImage(MemoryImage* image) override;
   void UnregisterImage(MemoryImage* image) override;
   const uint8_t* GetSaturationTable() const override { return mSaturationTable; }
+  const NativeDisplay* GetNativeDisplay() const override;
+  bool Is3DAccelerated() const override;
+  // The display lock: guards the live-image set, the shared-image map and the display.
+  std::recursive_mutex& GetDisplayLock() const;
   size_t GetLiveImageCount() const;
   // ReInit / FreeNativeCache / FreeExtraCaches on every registered image (the last under
   // the image lock). Main thread.
@@ -285,6 +352,7 @@ class KivoAppBase : public ButtonListener,
   int GetHeight() const { return mHeight; }
   bool IsWindowed() const { return mIsWindowed; }
   WidgetManager* GetWidgetManager() const { return mWidgetManager; }
+  // The display's screen image, or the software screen; null before the first window.
   MemoryImage* GetScreenImage() const { return mScreenImage; }
   SoundManager* GetSoundManager() const { return mSoundManager; }
   MusicInterface* GetMusicInterface() const { return mMusicInterface; }
@@ -327,6 +395,9 @@ class KivoAppBase : public ButtonListener,
   bool mSoftVSync = true;
   bool mIs3D = false;
   bool mCustomCursors = true;
+  // Switch acceleration on when the capability test finds neither a failure nor a
+  // warning (the game sets it).
+  bool mAutoAccelerate = false;
 
   // [SECTION] Audio settings
   double mMusicVolume = 0.85;
@@ -352,8 +423,21 @@ class KivoAppBase : public ButtonListener,
   std::string mRuntimeDir;           // single-instance folder; empty = default
 
  protected:
-  // Replaces the widget tree's screen image (owned) after a display (re)initialisation.
+  // Hands the widget tree the current screen image (the display's, or the software
+  // screen made here) after a display (re)initialisation, and marks everything dirty.
   void RebuildScreenImage();
+  // Takes the screen image away from the widget tree and releases the GL device: before
+  // the window it lives on is destroyed.
+  void ReleaseDisplayDevice();
+  // Releases textures of images unregistered off the main thread. Main thread.
+  void ProcessPendingTextureReleases();
+  // True while the GL display is initialised and its screen image exists.
+  bool IsDisplayActive() const;
+  // True when the software cursor is shown and the pointer moved since the last present.
+  bool SoftwareCursorMoved() const;
+  // Stops the display drawing a cursor image (the OS cursor takes over).
+  void ClearSoftwareCursor();
+  void DeleteSharedImages();
 
   // [SECTION] Widget tree link (widget_tree_link.cpp). Every call into the widget
   // tree goes through these.
@@ -411,7 +495,19 @@ class KivoAppBase : public ButtonListener,
   std::unique_ptr<RegistryStore> mOwnedRegistryStore;
 
   WidgetManager* mWidgetManager = nullptr;  // owned
-  MemoryImage* mScreenImage = nullptr;      // owned, 32-bit ARGB, mWidth x mHeight
+  // The screen the widget tree draws into (not owned here: the display's, or
+  // mSoftwareScreen). 32-bit ARGB, mWidth x mHeight.
+  MemoryImage* mScreenImage = nullptr;
+  std::unique_ptr<MemoryImage> mSoftwareScreen;  // the screen without a GL display
+  std::unique_ptr<DDInterface> mDDInterface;
+  bool mGLUnavailable = false;   // no GL window/context here: software present for the run
+  bool mIs3DStored = false;      // "Is3D" was in the registry at the first window
+  bool mHardwareTestSeen = false;  // the display's fresh capability test was handled
+  bool mSoftwareCursorShown = false;  // a cursor image is drawn by the display
+  Rect mPresentationRect;        // window px
+  Point mPresentedCursor{-1, -1};  // logical px of the software cursor at the last present
+  std::unique_ptr<ResourceManager> mResourceManager;
+  std::unique_ptr<PakInterface> mPakInterface;  // made when no process file layer exists
   SoundManager* mSoundManager = nullptr;    // owned
   MusicInterface* mMusicInterface = nullptr;  // owned
   // Shared by the sound manager and the music back-end; null when no device opened
@@ -526,9 +622,22 @@ class KivoAppBase : public ButtonListener,
   std::vector<DeferredDelete> mDeferredDeletes;
   bool mProcessingDeferredDeletes = false;
 
-  // Images and strings.
-  mutable std::mutex mImageLock;
-  std::set<MemoryImage*> mLiveImages;
+  // Images and strings. The display lock and the shared-image map live in one block
+  // shared with the references handed out, so a late release never touches a dead map.
+  struct SharedImageEntry {
+    std::unique_ptr<DDImage> mImage;  // null while being loaded
+    int mRefCount = 0;
+    bool mLoading = true;
+  };
+  struct DisplayShared {
+    std::recursive_mutex mLock;  // the display lock
+    std::map<std::pair<std::string, std::string>, SharedImageEntry> mImages;
+    bool mCleanupPending = false;
+    bool mAppGone = false;
+  };
+  std::shared_ptr<DisplayShared> mDisplayShared = std::make_shared<DisplayShared>();
+  std::set<MemoryImage*> mLiveImages;               // under the display lock
+  std::vector<MemoryImage*> mPendingTextureReleases;  // under the display lock
   std::map<std::string, std::wstring> mStringTable;
   uint8_t mSaturationTable[512];
   bool mScrErrorFileStarted = false;

@@ -183,6 +183,7 @@ void KivoAppBase::UpdateOneFrame() {
     if (TreeUpdateFrame()) mChangedUpdateCount++;
   }
   if (mMusicInterface) mMusicInterface->Update();
+  CleanSharedImages();
 }
 
 void KivoAppBase::UpdateFraction(double fraction) { TreeUpdateFrameFraction(fraction); }
@@ -194,13 +195,15 @@ bool KivoAppBase::DrawFrame() {
     return false;
   }
 
+  ProcessPendingTextureReleases();
   uint32_t drawStart = GetTick();
   mDrawing = true;
   bool changed = TreeDrawScreen();
   mDrawing = false;
 
   uint32_t now = GetTick();
-  bool due = changed || (now - mLastDrawTick) >= 1000 || mCursorImageChanged;
+  bool due = changed || (now - mLastDrawTick) >= 1000 || mCursorImageChanged ||
+             SoftwareCursorMoved();
   bool reached = static_cast<int32_t>(now - mNextDrawTick) >= 0;
   if (!due || !reached) {
     mDrawReady = false;
@@ -238,21 +241,6 @@ bool KivoAppBase::DrawFrame() {
   mLastDrawSkipped = false;
   mCursorImageChanged = false;
   return true;
-}
-
-void KivoAppBase::RedrawScreen(const Rect* rect) {
-  (void)rect;
-  if (mDrawing || mShutdown || mIsScreenSaverBlanked) return;
-  mRedrawCount++;
-  if (mScreenImage == nullptr || !mPlatform.HasMainWindow()) return;
-  const uint32_t* bits = mScreenImage->GetBits();
-  if (bits == nullptr) return;
-  if (!mPlatform.PresentArgb(bits, mScreenImage->GetWidth(), mScreenImage->GetHeight(),
-                             mScreenImage->GetWidth())) {
-    // A lost presentation is retried at the next draw; nothing else to restore here.
-    if (mPresentFailures++ == 0)
-      fprintf(stderr, "Presenting the frame failed: %s\n", mPlatform.GetLastError().c_str());
-  }
 }
 
 // [SECTION] Deferred deletes

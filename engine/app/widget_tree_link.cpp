@@ -14,20 +14,7 @@ void KivoAppBase::DestroyWidgetManager() {
     delete mWidgetManager;
     mWidgetManager = nullptr;
   }
-  delete mScreenImage;
-  mScreenImage = nullptr;
-}
-
-void KivoAppBase::RebuildScreenImage() {
-  if (mScreenImage == nullptr || mScreenImage->GetWidth() != mWidth ||
-      mScreenImage->GetHeight() != mHeight) {
-    if (mWidgetManager) mWidgetManager->SetScreenImage(nullptr);
-    delete mScreenImage;
-    mScreenImage = new MemoryImage(this);
-    mScreenImage->Create(mWidth, mHeight);
-  }
-  TreeSetScreenImage();
-  TreeMarkAllDirty();
+  mScreenImage = nullptr;  // the display's or mSoftwareScreen: not owned here
 }
 
 bool KivoAppBase::TreeUpdateFrame() { return mWidgetManager->UpdateFrame(); }
@@ -35,7 +22,9 @@ void KivoAppBase::TreeUpdateFrameFraction(double fraction) {
   mWidgetManager->UpdateFrameFraction(static_cast<float>(fraction));
 }
 bool KivoAppBase::TreeDrawScreen() { return mWidgetManager->DrawScreen(); }
-void KivoAppBase::TreeSetScreenImage() { mWidgetManager->SetScreenImage(mScreenImage); }
+void KivoAppBase::TreeSetScreenImage() {
+  if (mWidgetManager != nullptr) mWidgetManager->SetScreenImage(mScreenImage);
+}
 void KivoAppBase::TreeSetMouseMapping(const Rect& source, const Rect& destination) {
   mWidgetManager->SetMouseMapping(source, destination);
 }

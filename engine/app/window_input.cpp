@@ -134,7 +134,10 @@ bool KivoAppBase::ProcessQueuedMessage() {
         }
         RefreshFocusState();
         // The picture is letterboxed into the new client area.
-        TreeSetMouseMapping(mPlatform.GetPresentationRect(), Rect(0, 0, mWidth, mHeight));
+        mPresentationRect = GetPresentationRect();
+        TreeSetMouseMapping(mPresentationRect, Rect(0, 0, mWidth, mHeight));
+        // Show the picture at its new place now rather than at the next dirty frame.
+        if (mRunning && !minimized) RedrawScreen(nullptr);
         if (message.mWParam == SIZE_MAXIMIZED) ChangeScreenMode(false);
       }
       break;
@@ -291,79 +294,7 @@ void KivoAppBase::RefreshFocusState() {
   }
 }
 
-// [SECTION] Main window and screen modes
-
-void KivoAppBase::CreateMainWindow() {
-  bool windowed = mIsWindowed || mDemoPlayback;
-  WindowDesc desc;
-  desc.mTitle = mTitle;
-  desc.mWidth = mWidth;
-  desc.mHeight = mHeight;
-  desc.mFullscreen = !windowed;
-  desc.mAllowMaximize = mAllowMaximize;
-  desc.mVisible = false;
-
-  Rect work = mPlatform.GetDesktopWorkArea();
-  if (mPreferredX != -1 || mPreferredY != -1) {
-    // Pull a remembered position back 4 px inside the work area.
-    int x = mPreferredX, y = mPreferredY;
-    if (x < work.mX + 4) x = work.mX + 4;
-    if (y < work.mY + 4) y = work.mY + 4;
-    if (x + mWidth >= work.mX + work.mWidth - 4) x = work.mX + work.mWidth - 4 - mWidth;
-    if (y + mHeight >= work.mY + work.mHeight - 4) y = work.mY + work.mHeight - 4 - mHeight;
-    desc.mX = x;
-    desc.mY = y;
-  } else if (work.mWidth > 0 && work.mHeight > 0) {
-    desc.mX = work.mX + (work.mWidth - mWidth) / 2;
-    desc.mY = work.mY + static_cast<int>((work.mHeight - mHeight) * 0.382);
-  }
-
-  OnBeforeDisplayInit();
-  if (!mPlatform.CreateMainWindow(desc)) {
-    if (!windowed && !mTriedWindowed) {
-      // Full screen failed: fall back to a window once.
-      mTriedWindowed = true;
-      mIsWindowed = true;
-      CreateMainWindow();
-      return;
-    }
-    ShowError(LookupString("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
-              "RESULT_FAIL " + mPlatform.GetLastError());
-    EndProcess(1);
-    return;
-  }
-  mIsWindowedNow = windowed;
-  RebuildScreenImage();
-  TreeSetMouseMapping(mPlatform.GetPresentationRect(), Rect(0, 0, mWidth, mHeight));
-  OnAfterDisplayInit();
-}
-
-void KivoAppBase::ChangeScreenMode(bool windowed, bool is3D, bool force) {
-  if (mForceFullscreen) windowed = false;
-  if (windowed == mIsWindowed && !force) {
-    SetHardwareAcceleration(is3D, true);
-    return;
-  }
-  SetHardwareAcceleration(is3D, false);
-  mIsWindowed = windowed;
-  if (!mPlatform.HasMainWindow() || !mPlatform.SetFullscreen(!windowed)) {
-    CreateMainWindow();
-    if (mShutdown) return;
-  }
-  mIsWindowedNow = windowed;
-  mPlatform.ShowMainWindow(mUrlPending ? ShowCommand::kShowNoActivate : ShowCommand::kShow);
-  TreeSetMouseMapping(mPlatform.GetPresentationRect(), Rect(0, 0, mWidth, mHeight));
-  TreeMarkAllDirty();
-  mLastModeSwitchTick = GetTick();
-}
-
-void KivoAppBase::SetHardwareAcceleration(bool enable, bool reinit) {
-  (void)reinit;
-  if (enable == mIs3D) return;
-  // The software display has no accelerated mode yet: remember the request only.
-  mIs3D = enable;
-  mAccelerationChanged = true;
-}
+// [SECTION] Notify and single instance
 
 void KivoAppBase::OnNotifyMessage(uint64_t wparam, int64_t lparam) {
   (void)lparam;

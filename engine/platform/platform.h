@@ -92,6 +92,10 @@ class Platform {
   virtual void DestroyMainWindow() = 0;
   virtual bool HasMainWindow() const = 0;
   virtual void ShowMainWindow(ShowCommand command) = 0;
+  // Whether CreateMainWindow can make a window that an OpenGL context can be made on
+  // (WindowDesc::mOpenGL). Such a window has no software present: PresentArgb fails on
+  // it and the GL display presents instead.
+  virtual bool SupportsOpenGL() const { return false; }
   // Switches between windowed and desktop full screen without re-creating.
   virtual bool SetFullscreen(bool fullscreen) = 0;
   virtual void SetTitle(const std::string& title) = 0;

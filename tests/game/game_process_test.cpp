@@ -1,6 +1,7 @@
-// The game process end to end, headless: it runs at 100 updates per second, a second
-// copy wakes the first and leaves, SIGTERM ends it cleanly with its statistics and its
-// settings saved. Skipped when build/bin/kivo has not been built.
+// The game process end to end, headless: it presents through the GL display, runs at
+// 100 updates per second, a second copy wakes the first and leaves, SIGTERM ends it
+// cleanly with its statistics and its settings saved. Skipped when bin/kivo has not been
+// built.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -100,6 +101,11 @@ TEST(GameProcessTest, RunsAtFullRateWakesOnSecondCopyAndSavesOnSigterm) {
   ASSERT_GT(seconds, 1.0) << err;
   EXPECT_NEAR(updates / seconds, 100.0, 5.0) << err;
   EXPECT_NE(err.find("Notify"), std::string::npos) << "the first copy never heard the second";
+  // The offscreen driver has GL: frames go through the display's draw buffer, not the
+  // software present.
+  EXPECT_NE(err.find("Draw buffer is        800 x  600"), std::string::npos) << err;
+  EXPECT_EQ(err.find("presented in software"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Presenting the frame failed"), std::string::npos) << err;
 
   std::string settings = ReadFile(dir.File("config") + "/kivo/Kivo/user.reg");
   EXPECT_NE(settings.find("\"InProgress\"=dword:00000000"), std::string::npos) << settings;

@@ -88,11 +88,15 @@ bool DDInterface::SetPixelFormat(int bitsPerPixel, uint32_t redMask, uint32_t gr
 
 // [SECTION] Init
 
-DDInterface::DDInterface(Platform& platform, RegistryStore* store, ImageHost* imageHost)
-    : mPlatform(platform), mStore(store), mImageHost(imageHost) {}
+DDInterface::DDInterface(Platform& platform, RegistryStore* store, ImageHost* imageHost,
+                         std::recursive_mutex* displayLock)
+    : mPlatform(platform),
+      mStore(store),
+      mImageHost(imageHost),
+      mLockPtr(displayLock ? displayLock : &mOwnLock) {}
 
 DDInterface::~DDInterface() {
-  std::lock_guard<std::recursive_mutex> lock(mLock);
+  std::lock_guard<std::recursive_mutex> lock(*mLockPtr);
   Release();
 }
 
@@ -105,10 +109,15 @@ void DDInterface::Release() {
   mDevice.reset();
 }
 
+void DDInterface::ReleaseDevice() {
+  std::lock_guard<std::recursive_mutex> lock(*mLockPtr);
+  Release();
+}
+
 DDImage* DDInterface::GetScreenImage() const { return mScreenImage.get(); }
 
 int DDInterface::Init(bool windowed) {
-  std::lock_guard<std::recursive_mutex> lock(mLock);
+  std::lock_guard<std::recursive_mutex> lock(*mLockPtr);
   Release();
   mErrorText.clear();
   mWindowed = windowed;
@@ -230,7 +239,7 @@ void DDInterface::DrawCursor(Rect* saved, std::vector<uint32_t>* under) {
 
 bool DDInterface::Present(const Rect* rect) {
   (void)rect;
-  std::lock_guard<std::recursive_mutex> lock(mLock);
+  std::lock_guard<std::recursive_mutex> lock(*mLockPtr);
   if (!mDevice || !mScreenImage) return false;
   if (mScreenImage->Accelerated()) {
     if (mD3D->HasSceneFailed()) {
@@ -257,7 +266,7 @@ bool DDInterface::Present(const Rect* rect) {
 }
 
 bool DDInterface::CaptureFrame(std::vector<uint32_t>* argb, int* width, int* height) {
-  std::lock_guard<std::recursive_mutex> lock(mLock);
+  std::lock_guard<std::recursive_mutex> lock(*mLockPtr);
   if (!mDevice || !mScreenImage) return false;
   if (mD3D) mD3D->EndScene();
   argb->resize(static_cast<size_t>(mWidth) * mHeight);
@@ -280,7 +289,7 @@ bool DDInterface::CaptureFrame(std::vector<uint32_t>* argb, int* width, int* hei
 // [SECTION] Cursor
 
 bool DDInterface::SetCursorImage(MemoryImage* image, int hotX, int hotY) {
-  std::lock_guard<std::recursive_mutex> lock(mLock);
+  std::lock_guard<std::recursive_mutex> lock(*mLockPtr);
   bool changed = image != mCursorImage || hotX != mCursorHotX || hotY != mCursorHotY;
   mCursorImage = image;
   mCursorHotX = hotX;
@@ -289,7 +298,7 @@ bool DDInterface::SetCursorImage(MemoryImage* image, int hotX, int hotY) {
 }
 
 void DDInterface::SetCursorPos(int x, int y) {
-  std::lock_guard<std::recursive_mutex> lock(mLock);
+  std::lock_guard<std::recursive_mutex> lock(*mLockPtr);
   mCursorX = x;
   mCursorY = y;
 }

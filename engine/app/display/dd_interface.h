@@ -47,8 +47,11 @@ class DDInterface : public NativeDisplay, public D3DHost {
 
   // platform: its main window must have been created with WindowDesc::mOpenGL.
   // store: settings store for the "Test3D" records (may be null). imageHost: host of
-  // the screen and cursor-area images (may be null). None is owned.
-  DDInterface(Platform& platform, RegistryStore* store, ImageHost* imageHost);
+  // the screen and cursor-area images (may be null). displayLock: the lock to use as
+  // the display lock (the application shares its own with its image set); null = a
+  // lock of this object. None is owned.
+  DDInterface(Platform& platform, RegistryStore* store, ImageHost* imageHost,
+              std::recursive_mutex* displayLock = nullptr);
   ~DDInterface() override;
   DDInterface(const DDInterface&) = delete;
   DDInterface& operator=(const DDInterface&) = delete;
@@ -64,6 +67,13 @@ class DDInterface : public NativeDisplay, public D3DHost {
   // [SECTION] Display
   int Init(bool windowed);
   bool IsInitialized() const { return mDevice != nullptr; }
+  // Releases the screen image, the renderer with every texture, the draw buffer and the
+  // GL context. Must run before the window the context lives on is destroyed; Init
+  // makes everything again. Main thread.
+  void ReleaseDevice();
+  // Records a screen-mode switch done on the same window (desktop full screen and back
+  // keep the context and the draw buffer).
+  void SetWindowed(bool windowed) { mWindowed = windowed; }
   // Shows the draw buffer (rect: ignored, the whole frame is shown). False when not
   // initialised or when the accelerated scene failed (acceleration is then off).
   bool Present(const Rect* rect = nullptr);
@@ -103,7 +113,7 @@ class DDInterface : public NativeDisplay, public D3DHost {
   // [SECTION] D3DHost
   bool IsMinimized() const override;
   void RecordRuntimeError(const std::string& text) override;
-  std::recursive_mutex& GetDisplayLock() override { return mLock; }
+  std::recursive_mutex& GetDisplayLock() override { return *mLockPtr; }
 
   // [SECTION] Pure rules (tested alone)
   // Reduced aspect ratio of w x h (1:1 for empty input).
@@ -127,7 +137,8 @@ class DDInterface : public NativeDisplay, public D3DHost {
   Platform& mPlatform;
   RegistryStore* mStore;
   ImageHost* mImageHost;
-  std::recursive_mutex mLock;
+  std::recursive_mutex mOwnLock;
+  std::recursive_mutex* mLockPtr;  // the display lock: mOwnLock or the shared one
   std::unique_ptr<GlDevice> mDevice;
   std::unique_ptr<D3DInterface> mD3D;
   std::unique_ptr<AcceleratedScreenImage> mScreenImage;

@@ -171,6 +171,14 @@ bool SdlPlatform::SetFullscreen(bool fullscreen) {
   return true;
 }
 
+bool SdlPlatform::ResizeWindow(int width, int height) {
+  if (mWindow == nullptr) return Fail("no main window");
+  if (width <= 0 || height <= 0) return Fail("window size must be positive");
+  SDL_SetWindowSize(mWindow, width, height);
+  CacheClientSize();
+  return true;
+}
+
 void SdlPlatform::SetTitle(const std::string& title) {
   mDesc.mTitle = title;
   if (mWindow != nullptr) SDL_SetWindowTitle(mWindow, mCodePage.ToUtf8(title).c_str());

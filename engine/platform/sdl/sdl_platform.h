@@ -57,6 +57,10 @@ class SdlPlatform : public Platform {
   bool HasMainWindow() const override { return mWindow != nullptr; }
   void ShowMainWindow(ShowCommand command) override;
   bool SetFullscreen(bool fullscreen) override;
+  bool SupportsOpenGL() const override { return true; }
+  // Resizes the client area of a windowed main window (px), as a user dragging its
+  // frame would; the size change arrives as WM_SIZE. False without a window.
+  bool ResizeWindow(int width, int height);
   void SetTitle(const std::string& title) override;
   Point GetLogicalSize() const override;
   Point GetClientSize() const override;
