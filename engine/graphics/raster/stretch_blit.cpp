@@ -1,52 +1,64 @@
+// Stretched blits. The filtered form is a separable resample on premultiplied colour:
+// per call the column and row taps are built once (BuildAxis); then, row by row, the
+// source rows a destination row needs are premultiplied and filtered horizontally into a
+// small ring of rows (each source row once), the ring rows are combined vertically, and
+// the result is written with the writer's blend. The row steps run in the kernels of
+// stretch_filter.h; StretchFilteredReference is the same arithmetic pixel by pixel.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "engine/graphics/raster/stretch_filter.h"
 #include "engine/graphics/raster/transformed_blits.h"
 
 namespace Kivo::raster {
 
+namespace stretch {
+
 namespace {
 
-// Resampling taps of one output pixel: source indices [mFirst, mFirst + mCount) with
-// integer weights summing to 256.
-struct Taps {
-  int mFirst = 0;
-  int mCount = 0;
-  int mWeightOffset = 0;
-};
+// floor and ceil for values inside the int range (source coordinates are), without
+// a library call.
+inline int FloorToInt(double x) {
+  int i = static_cast<int>(x);
+  return i - (static_cast<double>(i) > x);
+}
+inline int CeilToInt(double x) {
+  int i = static_cast<int>(x);
+  return i + (static_cast<double>(i) < x);
+}
 
-struct AxisFilter {
-  std::vector<Taps> mTaps;
-  std::vector<uint32_t> mWeights;
-};
-
-// Rounds the real weights w[0..n) (summing to 1) to integers summing to exactly 256.
+// Rounds the real weights w[0..n) (each in [0, 1], summing to 1) to integers summing
+// to exactly 256; halves round up (as lround does for values >= 0).
 void QuantizeWeights(const double* w, int n, uint32_t* out) {
   int total = 0, largest = 0;
   for (int k = 0; k < n; ++k) {
-    out[k] = static_cast<uint32_t>(std::lround(w[k] * 256.0));
+    double x = w[k] * 256.0;
+    int i = static_cast<int>(x);
+    out[k] = static_cast<uint32_t>(i + (x - i >= 0.5));
     total += static_cast<int>(out[k]);
     if (out[k] > out[largest]) largest = k;
   }
   out[largest] = static_cast<uint32_t>(static_cast<int>(out[largest]) + 256 - total);
 }
 
-// Output pixels [0, outCount) of an axis whose source interval is [srcStart,
-// srcStart + srcLen) (px, may be fractional) inside source indices [lo, hi).
+}  // namespace
+
 AxisFilter BuildAxis(int outCount, double srcStart, double srcLen, int lo, int hi) {
   AxisFilter f;
   f.mTaps.resize(outCount);
   const double scale = srcLen / outCount;  // source px per output px
+  f.mWeights.reserve(static_cast<size_t>(outCount) * 2);
   std::vector<double> real;
+  std::vector<uint32_t> q;
   for (int j = 0; j < outCount; ++j) {
     Taps& t = f.mTaps[j];
     real.clear();
     if (scale >= 1.0) {
       // Box filter: coverage of each source pixel by [a, b).
       double a = srcStart + j * scale, b = a + scale;
-      int first = std::clamp(static_cast<int>(std::floor(a)), lo, hi - 1);
-      int last = std::clamp(static_cast<int>(std::ceil(b)) - 1, first, hi - 1);
+      int first = std::clamp(FloorToInt(a), lo, hi - 1);
+      int last = std::clamp(CeilToInt(b) - 1, first, hi - 1);
       t.mFirst = first;
       double total = 0;
       for (int k = first; k <= last; ++k) {
@@ -62,7 +74,7 @@ AxisFilter BuildAxis(int outCount, double srcStart, double srcLen, int lo, int h
     } else {
       // Linear between the two nearest source pixel centres, edges held.
       double c = srcStart + (j + 0.5) * scale - 0.5;
-      int i0 = static_cast<int>(std::floor(c));
+      int i0 = FloorToInt(c);
       double frac = c - i0;
       int a = std::clamp(i0, lo, hi - 1), b = std::clamp(i0 + 1, lo, hi - 1);
       t.mFirst = a;
@@ -70,7 +82,7 @@ AxisFilter BuildAxis(int outCount, double srcStart, double srcLen, int lo, int h
       if (b != a) real.push_back(frac);
     }
     // Drop taps that round to nothing at either end.
-    std::vector<uint32_t> q(real.size());
+    q.resize(real.size());
     QuantizeWeights(real.data(), static_cast<int>(real.size()), q.data());
     size_t b = 0, e = q.size();
     while (e - b > 1 && q[b] == 0) ++b;
@@ -82,6 +94,26 @@ AxisFilter BuildAxis(int outCount, double srcStart, double srcLen, int lo, int h
   }
   return f;
 }
+
+const Reciprocals& GetReciprocals() {
+  static const Reciprocals kRecip;
+  return kRecip;
+}
+
+}  // namespace stretch
+
+namespace {
+
+using stretch::AxisFilter;
+using stretch::Taps;
+
+// Where a stretch lands: the visible destination rectangle and the matching source
+// interval (px, fractional), inside the source rectangle [lo, hi).
+struct StretchGeometry {
+  Rect mVisible;
+  double mSrcX = 0, mSrcY = 0, mSrcW = 0, mSrcH = 0;
+  int mLoX = 0, mHiX = 0, mLoY = 0, mHiY = 0;
+};
 
 // A pixel as four 16-bit lanes of one word: alpha << 48 | red << 32 | green << 16 |
 // blue. Weighted sums of lanes holding at most 255 with weights summing to 256 never
@@ -104,16 +136,8 @@ inline uint64_t RoundLanes(uint64_t v) {
   return ((v + 0x0080008000800080ull) >> 8) & 0x00FF00FF00FF00FFull;
 }
 
-struct Reciprocals {
-  uint32_t mValue[256];  // round(255 * 65536 / a)
-  Reciprocals() {
-    mValue[0] = 0;
-    for (int a = 1; a < 256; ++a) mValue[a] = static_cast<uint32_t>((255u * 65536u + a / 2) / a);
-  }
-};
-
 // Back from premultiplied 8-bit lanes to ARGB.
-inline uint32_t Unpremultiplied(uint64_t v, const Reciprocals& recip) {
+inline uint32_t Unpremultiplied(uint64_t v, const stretch::Reciprocals& recip) {
   uint32_t a = static_cast<uint32_t>(v >> 48);
   uint32_t r = static_cast<uint32_t>(v >> 32) & 0xFF, g = static_cast<uint32_t>(v >> 16) & 0xFF,
            b = static_cast<uint32_t>(v) & 0xFF;
@@ -126,57 +150,73 @@ inline uint32_t Unpremultiplied(uint64_t v, const Reciprocals& recip) {
   return a << 24 | r << 16 | g << 8 | b;
 }
 
-}  // namespace
-
-void StretchBlit(const PixelBuffer& dest, const SourceBuffer& source, const Rect& destRect,
-                 const Rect& srcRectIn, const Rect& clipIn, bool fast,
-                 const PixelWriter& writer) {
+// Visible area and source interval of a stretch; false when nothing is drawn (no
+// pixels, a source rectangle outside the source, empty rectangles or visible area).
+bool ComputeGeometry(const PixelBuffer& dest, const SourceBuffer& source, const Rect& destRect,
+                     const Rect& srcRectIn, const Rect& clipIn, StretchGeometry* g) {
   Rect srcRect = srcRectIn.Intersection(Rect(0, 0, source.mWidth, source.mHeight));
   if (!dest.mBits || !source.mBits || srcRect != srcRectIn || srcRect.mWidth <= 0 ||
       srcRect.mHeight <= 0 || destRect.mWidth <= 0 || destRect.mHeight <= 0)
-    return;
+    return false;
   Rect clip = clipIn.Intersection(Rect(0, 0, dest.mWidth, dest.mHeight));
   Rect vis = destRect.Intersection(clip);
-  if (vis.mWidth <= 0 || vis.mHeight <= 0) return;
+  if (vis.mWidth <= 0 || vis.mHeight <= 0) return false;
   const double sx = static_cast<double>(srcRect.mWidth) / destRect.mWidth;
   const double sy = static_cast<double>(srcRect.mHeight) / destRect.mHeight;
-  const double srcX = srcRect.mX + sx * (vis.mX - destRect.mX);
-  const double srcY = srcRect.mY + sy * (vis.mY - destRect.mY);
-  const double srcW = srcRect.mWidth + sx * (vis.mWidth - destRect.mWidth);
-  const double srcH = srcRect.mHeight + sy * (vis.mHeight - destRect.mHeight);
-  if (!(srcW > 0) || !(srcH > 0)) return;
-  const int loX = srcRect.mX, hiX = srcRect.mX + srcRect.mWidth;
-  const int loY = srcRect.mY, hiY = srcRect.mY + srcRect.mHeight;
+  g->mVisible = vis;
+  g->mSrcX = srcRect.mX + sx * (vis.mX - destRect.mX);
+  g->mSrcY = srcRect.mY + sy * (vis.mY - destRect.mY);
+  g->mSrcW = srcRect.mWidth + sx * (vis.mWidth - destRect.mWidth);
+  g->mSrcH = srcRect.mHeight + sy * (vis.mHeight - destRect.mHeight);
+  if (!(g->mSrcW > 0) || !(g->mSrcH > 0)) return false;
+  g->mLoX = srcRect.mX;
+  g->mHiX = srcRect.mX + srcRect.mWidth;
+  g->mLoY = srcRect.mY;
+  g->mHiY = srcRect.mY + srcRect.mHeight;
+  return true;
+}
 
-  if (fast) {
-    std::vector<int> columns(vis.mWidth);
-    for (int j = 0; j < vis.mWidth; ++j)
-      columns[j] = std::clamp(static_cast<int>(srcX + j * srcW / vis.mWidth), loX, hiX - 1);
-    for (int i = 0; i < vis.mHeight; ++i) {
-      int sr = std::clamp(static_cast<int>(srcY + i * srcH / vis.mHeight), loY, hiY - 1);
-      const uint32_t* s = source.mBits + static_cast<size_t>(sr) * source.mWidth;
-      uint32_t* d = dest.mBits + static_cast<size_t>(vis.mY + i) * dest.mWidth + vis.mX;
-      for (int j = 0; j < vis.mWidth; ++j) {
-        uint32_t p = s[columns[j]];
-        if (p >> 24) d[j] = writer(d[j], p);
-      }
+// Nearest sampling: column trunc(srcX + j * srcW / visW), row likewise, clamped into
+// the source rectangle.
+void StretchNearest(const PixelBuffer& dest, const SourceBuffer& source,
+                    const StretchGeometry& g, const PixelWriter& writer) {
+  const Rect& vis = g.mVisible;
+  std::vector<int> columns(vis.mWidth);
+  for (int j = 0; j < vis.mWidth; ++j)
+    columns[j] = std::clamp(static_cast<int>(g.mSrcX + j * g.mSrcW / vis.mWidth), g.mLoX,
+                            g.mHiX - 1);
+  for (int i = 0; i < vis.mHeight; ++i) {
+    int sr = std::clamp(static_cast<int>(g.mSrcY + i * g.mSrcH / vis.mHeight), g.mLoY,
+                        g.mHiY - 1);
+    const uint32_t* s = source.mBits + static_cast<size_t>(sr) * source.mWidth;
+    uint32_t* d = dest.mBits + static_cast<size_t>(vis.mY + i) * dest.mWidth + vis.mX;
+    for (int j = 0; j < vis.mWidth; ++j) {
+      uint32_t p = s[columns[j]];
+      if (p >> 24) d[j] = writer(d[j], p);
     }
-    return;
   }
+}
 
-  const AxisFilter fx = BuildAxis(vis.mWidth, srcX, srcW, loX, hiX);
-  const AxisFilter fy = BuildAxis(vis.mHeight, srcY, srcH, loY, hiY);
-  int rowLo = hiY, rowHi = loY, colLo = hiX, colHi = loX;
-  for (const Taps& t : fy.mTaps) {
-    rowLo = std::min(rowLo, t.mFirst);
-    rowHi = std::max(rowHi, t.mFirst + t.mCount);
+// Source index range [lo, hi) the taps of an axis read.
+void TapRange(const AxisFilter& f, int* lo, int* hi) {
+  *lo = f.mTaps.front().mFirst;
+  *hi = *lo + 1;
+  for (const Taps& t : f.mTaps) {
+    *lo = std::min(*lo, t.mFirst);
+    *hi = std::max(*hi, t.mFirst + t.mCount);
   }
-  for (const Taps& t : fx.mTaps) {
-    colLo = std::min(colLo, t.mFirst);
-    colHi = std::max(colHi, t.mFirst + t.mCount);
-  }
-  // Horizontal pass over the source rows the vertical taps use, on premultiplied
-  // pixels; results rounded to 8-bit lanes.
+}
+
+// The filtered stretch pixel by pixel: every source row the vertical taps use is
+// filtered horizontally into a full intermediate image first.
+void StretchFilteredReference(const PixelBuffer& dest, const SourceBuffer& source,
+                              const StretchGeometry& g, const PixelWriter& writer) {
+  const Rect& vis = g.mVisible;
+  const AxisFilter fx = stretch::BuildAxis(vis.mWidth, g.mSrcX, g.mSrcW, g.mLoX, g.mHiX);
+  const AxisFilter fy = stretch::BuildAxis(vis.mHeight, g.mSrcY, g.mSrcH, g.mLoY, g.mHiY);
+  int rowLo, rowHi, colLo, colHi;
+  TapRange(fy, &rowLo, &rowHi);
+  TapRange(fx, &colLo, &colHi);
   const int rows = rowHi - rowLo, cols = colHi - colLo;
   std::vector<uint64_t> pre(cols);
   std::vector<uint64_t> mid(static_cast<size_t>(rows) * vis.mWidth);
@@ -193,8 +233,7 @@ void StretchBlit(const PixelBuffer& dest, const SourceBuffer& source, const Rect
       out[j] = RoundLanes(acc);
     }
   }
-  // Vertical pass, back to straight alpha, and write.
-  static const Reciprocals kRecip;
+  const stretch::Reciprocals& recip = stretch::GetReciprocals();
   std::vector<uint64_t> line(vis.mWidth);
   for (int i = 0; i < vis.mHeight; ++i) {
     const Taps& t = fy.mTaps[i];
@@ -209,8 +248,108 @@ void StretchBlit(const PixelBuffer& dest, const SourceBuffer& source, const Rect
     for (int j = 0; j < vis.mWidth; ++j) {
       uint64_t v = RoundLanes(line[j]);
       if ((v >> 48) == 0) continue;
-      d[j] = writer(d[j], Unpremultiplied(v, kRecip));
+      d[j] = writer(d[j], Unpremultiplied(v, recip));
     }
+  }
+}
+
+// The filtered stretch through row kernels. Source rows are filtered horizontally
+// into a ring of as many rows as the widest vertical tap set; a ring row is reused
+// while later destination rows still read it, so each source row is premultiplied and
+// filtered once per call.
+void StretchFilteredRows(const stretch::RowKernels& kernels, const PixelBuffer& dest,
+                         const SourceBuffer& source, const StretchGeometry& g,
+                         const PixelWriter& writer) {
+  const Rect& vis = g.mVisible;
+  const AxisFilter fx = stretch::BuildAxis(vis.mWidth, g.mSrcX, g.mSrcW, g.mLoX, g.mHiX);
+  const AxisFilter fy = stretch::BuildAxis(vis.mHeight, g.mSrcY, g.mSrcH, g.mLoY, g.mHiY);
+  int colLo, colHi;
+  TapRange(fx, &colLo, &colHi);
+  const int cols = colHi - colLo;
+
+  stretch::HorizontalPlan plan;
+  plan.mOutCount = (vis.mWidth + 7) & ~7;
+  int taps = 2;
+  for (const Taps& t : fx.mTaps) taps = std::max(taps, (t.mCount + 1) & ~1);
+  plan.mTaps = taps;
+  plan.mIndex.assign(plan.mOutCount, 0);
+  plan.mWeights.assign(static_cast<size_t>(plan.mOutCount) * taps, 0);
+  for (int j = 0; j < vis.mWidth; ++j) {
+    const Taps& t = fx.mTaps[j];
+    plan.mIndex[j] = t.mFirst - colLo;
+    for (int k = 0; k < t.mCount; ++k)
+      plan.mWeights[static_cast<size_t>(j) * taps + k] =
+          static_cast<uint16_t>(fx.mWeights[t.mWeightOffset + k]);
+  }
+  if (kernels.mPrepare) kernels.mPrepare(plan);
+
+  int ringRows = 1;
+  for (const Taps& t : fy.mTaps) ringRows = std::max(ringRows, t.mCount);
+  const size_t rowLanes = static_cast<size_t>(plan.mOutCount) * 4;
+  // Zero pixels past the source columns serve the padded taps (weight 0) and the
+  // 8-byte pair loads of the last taps.
+  std::vector<uint32_t> pre(static_cast<size_t>(cols) + taps + 8, 0);
+  std::vector<uint16_t> ring(rowLanes * ringRows);
+  std::vector<int> ringSource(ringRows, -1);
+  std::vector<const uint16_t*> tapRows(ringRows);
+  std::vector<uint16_t> tapWeights(ringRows);
+  std::vector<uint32_t> line(plan.mOutCount);
+  const bool normal = writer.mMode == WriteMode::kNormal;
+  const stretch::Reciprocals& recip = stretch::GetReciprocals();
+
+  for (int i = 0; i < vis.mHeight; ++i) {
+    const Taps& t = fy.mTaps[i];
+    for (int k = 0; k < t.mCount; ++k) {
+      const int row = t.mFirst + k;
+      const int slot = (row - g.mLoY) % ringRows;
+      uint16_t* ringRow = ring.data() + rowLanes * slot;
+      if (ringSource[slot] != row) {
+        kernels.mPremultiply(source.mBits + static_cast<size_t>(row) * source.mWidth + colLo,
+                             pre.data(), cols);
+        kernels.mHorizontal(plan, pre.data(), ringRow);
+        ringSource[slot] = row;
+      }
+      tapRows[k] = ringRow;
+      tapWeights[k] = static_cast<uint16_t>(fy.mWeights[t.mWeightOffset + k]);
+    }
+    kernels.mVertical(tapRows.data(), tapWeights.data(), t.mCount, plan.mOutCount, line.data());
+    uint32_t* d = dest.mBits + static_cast<size_t>(vis.mY + i) * dest.mWidth + vis.mX;
+    if (normal) {
+      kernels.mWriteNormal(d, line.data(), vis.mWidth, *writer.mWeights);
+    } else {
+      for (int j = 0; j < vis.mWidth; ++j)
+        if (line[j] >> 24) d[j] = writer(d[j], stretch::Unpremultiply(line[j], recip));
+    }
+  }
+}
+
+}  // namespace
+
+bool StretchPathAvailable(StretchPath path) {
+  return path != StretchPath::kAvx2 || stretch::Avx2Kernels() != nullptr;
+}
+
+void StretchBlit(const PixelBuffer& dest, const SourceBuffer& source, const Rect& destRect,
+                 const Rect& srcRect, const Rect& clip, bool fast, const PixelWriter& writer,
+                 StretchPath path) {
+  StretchGeometry g;
+  if (!ComputeGeometry(dest, source, destRect, srcRect, clip, &g)) return;
+  if (fast) {
+    StretchNearest(dest, source, g, writer);
+    return;
+  }
+  const stretch::RowKernels* avx2 = stretch::Avx2Kernels();
+  switch (path) {
+    case StretchPath::kReference:
+      StretchFilteredReference(dest, source, g, writer);
+      return;
+    case StretchPath::kPortable:
+      StretchFilteredRows(stretch::PortableKernels(), dest, source, g, writer);
+      return;
+    case StretchPath::kAuto:
+    case StretchPath::kAvx2:
+      StretchFilteredRows(avx2 ? *avx2 : stretch::PortableKernels(), dest, source, g, writer);
+      return;
   }
 }
 

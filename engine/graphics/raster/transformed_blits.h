@@ -29,11 +29,19 @@ void RotateBlit(const PixelBuffer& dest, const SourceBuffer& source, const Rect&
                 double x, double y, const Rect& clip, double angle, double centerX,
                 double centerY, const PixelWriter& writer);
 
+// Implementations of the filtered stretch; all write identical bytes. kAuto takes the
+// fastest one the CPU runs, kReference is the plain per-pixel resampler the others are
+// checked against.
+enum class StretchPath { kAuto, kReference, kPortable, kAvx2 };
+// kAvx2 needs the instruction set; the others are always available.
+bool StretchPathAvailable(StretchPath path);
+
 // Scales srcRect onto destRect ∩ clip. fast: nearest sampling; otherwise a separable
 // resample (box filter where shrinking, linear where enlarging) on alpha-weighted
-// colour.
+// colour. An unavailable path falls back to kAuto.
 void StretchBlit(const PixelBuffer& dest, const SourceBuffer& source, const Rect& destRect,
-                 const Rect& srcRect, const Rect& clip, bool fast, const PixelWriter& writer);
+                 const Rect& srcRect, const Rect& clip, bool fast, const PixelWriter& writer,
+                 StretchPath path = StretchPath::kAuto);
 
 // Triangle rasterizer. Destination formats of the span routines.
 enum DestFormat { kDest32Alpha = 0, kDest32Opaque = 1, kDest565 = 2, kDest555 = 3 };

@@ -1,0 +1,212 @@
+// AVX2 row kernels of the filtered stretch, bit-identical to the portable ones
+// (stretch_rows.cpp). Compiled for AVX2 function by function and chosen at run time,
+// so the rest of the program keeps the baseline instruction set.
+#include "engine/graphics/raster/stretch_filter.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KIVO_STRETCH_AVX2 1
+#endif
+
+namespace Kivo::raster::stretch {
+
+#ifdef KIVO_STRETCH_AVX2
+namespace {
+
+#define KIVO_AVX2 __attribute__((target("avx2")))
+
+constexpr int8_t Z = -128;  // pshufb: write zero
+
+// 8 premultiplied pixels; blocks of only opaque and transparent pixels are copied with
+// the transparent ones cleared, others go through (c * a + 127) / 255 with x / 255 == (x * 0x8081) >> 23
+// (exact for x < 65536).
+KIVO_AVX2 void PremultiplyRow(const uint32_t* s, uint32_t* out, int n) {
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i zero = _mm256_setzero_si256();
+  // 16-bit lanes (a0 x4, a1 x4) from pixels 0,1 and 2,3 of each 128-bit half.
+  const __m256i spreadLo = _mm256_setr_epi8(3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z,
+                                            3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z);
+  const __m256i spreadHi = _mm256_setr_epi8(11, Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z, 15, Z, 15, Z,
+                                            11, Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z, 15, Z, 15, Z);
+  // The alpha lane is multiplied by 255, so (a * 255 + 127) / 255 keeps it.
+  const __m256i alphaLane = _mm256_set1_epi64x(0x00FF000000000000ll);
+  const __m256i k127 = _mm256_set1_epi16(127);
+  const __m256i kDiv = _mm256_set1_epi16(static_cast<short>(0x8081));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    __m256i a = _mm256_and_si256(v, alphaMask);
+    __m256i* o = reinterpret_cast<__m256i*>(out + i);
+    __m256i transparent = _mm256_cmpeq_epi32(a, zero);
+    __m256i opaque = _mm256_cmpeq_epi32(a, alphaMask);
+    if (_mm256_movemask_epi8(_mm256_or_si256(transparent, opaque)) == -1) {
+      _mm256_storeu_si256(o, _mm256_andnot_si256(transparent, v));
+      continue;
+    }
+    __m256i lo = _mm256_unpacklo_epi8(v, zero), hi = _mm256_unpackhi_epi8(v, zero);
+    __m256i mlo = _mm256_or_si256(_mm256_shuffle_epi8(v, spreadLo), alphaLane);
+    __m256i mhi = _mm256_or_si256(_mm256_shuffle_epi8(v, spreadHi), alphaLane);
+    lo = _mm256_add_epi16(_mm256_mullo_epi16(lo, mlo), k127);
+    hi = _mm256_add_epi16(_mm256_mullo_epi16(hi, mhi), k127);
+    lo = _mm256_srli_epi16(_mm256_mulhi_epu16(lo, kDiv), 7);
+    hi = _mm256_srli_epi16(_mm256_mulhi_epu16(hi, kDiv), 7);
+    _mm256_storeu_si256(o, _mm256_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i) out[i] = Premultiply(s[i]);
+}
+
+// Weights of one output and tap pair as 8 int16 (w0, w1) x 4, for _mm256_madd_epi16 on
+// the lanes (b0, b1, g0, g1, r0, r1, a0, a1) of two neighbouring pixels. Blocks of four
+// outputs j..j+3 store their vectors in the order j, j+2, j+1, j+3 per pair.
+void PreparePairs(HorizontalPlan& plan) {
+  const int pairs = plan.mTaps / 2;
+  plan.mPairWeights.assign(static_cast<size_t>(plan.mOutCount) * pairs * 8, 0);
+  static const int kOrder[4] = {0, 2, 1, 3};
+  for (int b = 0; b < plan.mOutCount / 4; ++b)
+    for (int q = 0; q < pairs; ++q)
+      for (int slot = 0; slot < 4; ++slot) {
+        int j = 4 * b + kOrder[slot];
+        const uint16_t* w = plan.mWeights.data() + static_cast<size_t>(j) * plan.mTaps + 2 * q;
+        int16_t* dst = plan.mPairWeights.data() + ((static_cast<size_t>(b) * pairs + q) * 4 + slot) * 8;
+        for (int c = 0; c < 4; ++c) {
+          dst[2 * c] = static_cast<int16_t>(w[0]);
+          dst[2 * c + 1] = static_cast<int16_t>(w[1]);
+        }
+      }
+}
+
+KIVO_AVX2 inline __m256i LoadPair(const uint32_t* lo, const uint32_t* hi) {
+  __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lo));
+  __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(hi));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
+// kPairs > 0: that many tap pairs per output (unrolled); 0: plan.mTaps / 2.
+template <int kPairs>
+KIVO_AVX2 void HorizontalRowPairs(const HorizontalPlan& plan, const uint32_t* pre, uint16_t* out) {
+  const int pairs = kPairs > 0 ? kPairs : plan.mTaps / 2;
+  const __m256i interleave = _mm256_setr_epi8(0, Z, 4, Z, 1, Z, 5, Z, 2, Z, 6, Z, 3, Z, 7, Z,
+                                              0, Z, 4, Z, 1, Z, 5, Z, 2, Z, 6, Z, 3, Z, 7, Z);
+  const __m256i k128 = _mm256_set1_epi32(128);
+  const int32_t* index = plan.mIndex.data();
+  const __m256i* w = reinterpret_cast<const __m256i*>(plan.mPairWeights.data());
+  for (int j = 0; j < plan.mOutCount; j += 4, w += 2 * pairs) {
+    const uint32_t* p0 = pre + index[j];
+    const uint32_t* p1 = pre + index[j + 1];
+    const uint32_t* p2 = pre + index[j + 2];
+    const uint32_t* p3 = pre + index[j + 3];
+    __m256i accA = k128, accB = k128;
+    for (int q = 0; q < pairs; ++q) {
+      __m256i a = _mm256_shuffle_epi8(LoadPair(p0 + 2 * q, p2 + 2 * q), interleave);
+      __m256i b = _mm256_shuffle_epi8(LoadPair(p1 + 2 * q, p3 + 2 * q), interleave);
+      accA = _mm256_add_epi32(accA, _mm256_madd_epi16(a, _mm256_loadu_si256(w + 2 * q)));
+      accB = _mm256_add_epi32(accB, _mm256_madd_epi16(b, _mm256_loadu_si256(w + 2 * q + 1)));
+    }
+    // Halves: (j, j+1) and (j+2, j+3).
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j),
+                        _mm256_packus_epi32(_mm256_srli_epi32(accA, 8), _mm256_srli_epi32(accB, 8)));
+  }
+}
+
+KIVO_AVX2 void HorizontalRow(const HorizontalPlan& plan, const uint32_t* pre, uint16_t* out) {
+  switch (plan.mTaps) {
+    case 2: HorizontalRowPairs<1>(plan, pre, out); break;
+    case 4: HorizontalRowPairs<2>(plan, pre, out); break;
+    default: HorizontalRowPairs<0>(plan, pre, out); break;
+  }
+}
+
+KIVO_AVX2 void VerticalRow(const uint16_t* const* rows, const uint16_t* weights, int count,
+                           int n, uint32_t* out) {
+  const __m256i k128 = _mm256_set1_epi16(128);
+  for (int j = 0; j < n; j += 8) {
+    __m256i acc0 = k128, acc1 = k128;
+    for (int k = 0; k < count; ++k) {
+      const __m256i wk = _mm256_set1_epi16(static_cast<short>(weights[k]));
+      const __m256i* r = reinterpret_cast<const __m256i*>(rows[k] + 4 * j);
+      acc0 = _mm256_add_epi16(acc0, _mm256_mullo_epi16(_mm256_loadu_si256(r), wk));
+      acc1 = _mm256_add_epi16(acc1, _mm256_mullo_epi16(_mm256_loadu_si256(r + 1), wk));
+    }
+    __m256i packed = _mm256_packus_epi16(_mm256_srli_epi16(acc0, 8), _mm256_srli_epi16(acc1, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+                        _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
+  }
+}
+
+// One channel per 32-bit lane: min(255, (c * m + 32768) >> 16).
+KIVO_AVX2 inline __m256i Unpremultiply8(__m256i c, __m256i m) {
+  c = _mm256_add_epi32(_mm256_mullo_epi32(c, m), _mm256_set1_epi32(32768));
+  return _mm256_min_epi32(_mm256_srli_epi32(c, 16), _mm256_set1_epi32(255));
+}
+
+// One channel per 32-bit lane: (cd * (256 - w) + cs * w) >> 8. Products and sums stay
+// below 65536, so 16-bit multiplies are exact.
+KIVO_AVX2 inline __m256i Mix8(__m256i cd, __m256i cs, __m256i w, __m256i iw) {
+  return _mm256_srli_epi32(
+      _mm256_add_epi32(_mm256_mullo_epi16(cd, iw), _mm256_mullo_epi16(cs, w)), 8);
+}
+
+// Blocks of 8: transparent blocks are skipped and opaque ones copied (weight 256);
+// mixed blocks over an opaque destination are unpremultiplied and blended in 32-bit
+// lanes (A' = 255, w = a * 256 / 255); the rest take the scalar formulas.
+KIVO_AVX2 void WriteNormalRow(uint32_t* d, const uint32_t* v, int n, const BlendWeights& bw) {
+  const Reciprocals& recip = GetReciprocals();
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i byteMask = _mm256_set1_epi32(0xFF);
+  const __m256i k255 = _mm256_set1_epi32(255);
+  const __m256i k256 = _mm256_set1_epi32(256);
+  const __m256i zero = _mm256_setzero_si256();
+  const int* table = reinterpret_cast<const int*>(recip.mValue);
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + j));
+    if (_mm256_testz_si256(s, alphaMask)) continue;
+    __m256i* dp = reinterpret_cast<__m256i*>(d + j);
+    __m256i sa = _mm256_and_si256(s, alphaMask);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alphaMask)) == -1) {
+      _mm256_storeu_si256(dp, s);
+      continue;
+    }
+    __m256i dv = _mm256_loadu_si256(dp);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(dv, alphaMask), alphaMask)) != -1) {
+      for (int k = j; k < j + 8; ++k)
+        if (v[k] >> 24) d[k] = BlendNormal(d[k], Unpremultiply(v[k], recip), bw);
+      continue;
+    }
+    __m256i a = _mm256_srli_epi32(s, 24);
+    __m256i m = _mm256_i32gather_epi32(table, a, 4);  // a = 255 gives 65536: identity
+    __m256i sr = Unpremultiply8(_mm256_and_si256(_mm256_srli_epi32(s, 16), byteMask), m);
+    __m256i sg = Unpremultiply8(_mm256_and_si256(_mm256_srli_epi32(s, 8), byteMask), m);
+    __m256i sb = Unpremultiply8(_mm256_and_si256(s, byteMask), m);
+    __m256i w = _mm256_sub_epi32(a, _mm256_cmpeq_epi32(a, k255));  // 255 -> 256
+    __m256i iw = _mm256_sub_epi32(k256, w);
+    __m256i r = Mix8(_mm256_and_si256(_mm256_srli_epi32(dv, 16), byteMask), sr, w, iw);
+    __m256i g = Mix8(_mm256_and_si256(_mm256_srli_epi32(dv, 8), byteMask), sg, w, iw);
+    __m256i b = Mix8(_mm256_and_si256(dv, byteMask), sb, w, iw);
+    __m256i result = _mm256_or_si256(
+        _mm256_or_si256(alphaMask, _mm256_slli_epi32(r, 16)),
+        _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+    __m256i transparent = _mm256_cmpeq_epi32(a, zero);
+    _mm256_storeu_si256(dp, _mm256_blendv_epi8(result, dv, transparent));
+  }
+  for (; j < n; ++j)
+    if (v[j] >> 24) d[j] = BlendNormal(d[j], Unpremultiply(v[j], recip), bw);
+}
+
+const RowKernels kAvx2 = {PreparePairs, PremultiplyRow, HorizontalRow, VerticalRow,
+                          WriteNormalRow};
+
+}  // namespace
+
+const RowKernels* Avx2Kernels() {
+  static const bool kSupported = __builtin_cpu_supports("avx2");
+  return kSupported ? &kAvx2 : nullptr;
+}
+
+#else
+
+const RowKernels* Avx2Kernels() { return nullptr; }
+
+#endif
+
+}  // namespace Kivo::raster::stretch
