@@ -12,10 +12,12 @@
 #include "engine/graphics/fonts/sys_font.h"
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/memory_image.h"
+#include "engine/platform/code_page.h"
 #include "engine/resources/imagelib/image_lib.h"
 #include "engine/resources/manager/file_image_loader.h"
 #include "engine/resources/manager/pak_font_host.h"
 #include "engine/resources/pak/pak_interface.h"
+#include "tools/fontsheet/font_sheet.h"
 #include "tools/tool.h"
 
 namespace Kivo::tool {
@@ -71,7 +73,8 @@ int RunFontRender(const std::vector<std::string>& args) {
     return 2;
   }
   const std::string& fontName = positional[0];
-  const std::string& text = positional[1];
+  // The shell hands over UTF-8; fonts draw the game's single-byte code page.
+  const std::string text = CodePage("WINDOWS-1251").FromUtf8(positional[1]);
   const std::string& outPath = positional[2];
 
   FileImageLoader images;
@@ -123,9 +126,98 @@ int RunFontRender(const std::vector<std::string>& args) {
   return 0;
 }
 
+// "RRGGBB" (an optional leading '#' or "0x") to 0xRRGGBB.
+bool ParseColor(const std::string& text, uint32_t* out) {
+  std::string hex = text;
+  if (!hex.empty() && hex[0] == '#') hex.erase(0, 1);
+  if (hex.size() > 2 && hex[0] == '0' && (hex[1] == 'x' || hex[1] == 'X')) hex.erase(0, 2);
+  if (hex.size() != 6) return false;
+  char* end = nullptr;
+  unsigned long v = std::strtoul(hex.c_str(), &end, 16);
+  if (*end != '\0') return false;
+  *out = static_cast<uint32_t>(v);
+  return true;
+}
+
+bool ParseInt(const std::string& text, int lo, int hi, int* out) {
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < lo || v > hi) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+int RunFontMake(const std::vector<std::string>& args) {
+  if (WantsHelp(args)) {
+    PrintUsage("font make");
+    return 0;
+  }
+  std::vector<std::string> positional;
+  FontSheetOptions options;
+  auto bad = [](const char* message) {
+    fprintf(stderr, "kivo-tool font make: %s\n", message);
+    return 2;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--size" && hasValue) {
+      if (!ParseInt(args[++i], 1, 500, &options.mSize)) return bad("--size needs a size from 1 to 500 px");
+    } else if (a == "--outline" && hasValue) {
+      if (!ParseInt(args[++i], 0, 32, &options.mOutline)) return bad("--outline needs a width from 0 to 32 px");
+    } else if (a == "--shadow" && hasValue) {
+      const std::string& v = args[++i];
+      const size_t comma = v.find(',');
+      if (comma == std::string::npos || !ParseInt(v.substr(0, comma), -64, 64, &options.mShadowDx) ||
+          !ParseInt(v.substr(comma + 1), -64, 64, &options.mShadowDy))
+        return bad("--shadow needs DX,DY in px (-64..64)");
+      options.mShadow = true;
+    } else if (a == "--fill" && hasValue) {
+      if (!ParseColor(args[++i], &options.mFillColor)) return bad("--fill needs a colour RRGGBB");
+    } else if (a == "--outline-color" && hasValue) {
+      if (!ParseColor(args[++i], &options.mOutlineColor)) return bad("--outline-color needs a colour RRGGBB");
+    } else if (a == "--shadow-color" && hasValue) {
+      if (!ParseColor(args[++i], &options.mShadowColor)) return bad("--shadow-color needs a colour RRGGBB");
+    } else if (a.size() > 1 && a[0] == '-') {
+      fprintf(stderr, "kivo-tool font make: unknown option or missing value '%s'\n", a.c_str());
+      PrintUsage("font make");
+      return 2;
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2 || options.mSize == 0) {
+    PrintUsage("font make");
+    return 2;
+  }
+  Diagnostics diags;
+  FontSheetSummary summary;
+  const bool ok = MakeFontSheet(positional[0], positional[1], options, diags, &summary);
+  diags.Print(stderr);
+  if (!ok) return 1;
+  printf("%s.png: %d x %d px, %d glyphs (%d missing from the face), %d kerning pairs; descriptor %s.txt\n",
+         positional[1].c_str(), summary.mSheetWidth, summary.mSheetHeight, summary.mGlyphs, summary.mMissing,
+         summary.mKerningPairs, positional[1].c_str());
+  return 0;
+}
+
+ToolCommand gFontMake{
+    "font make",
+    "FONT_FILE OUT_PREFIX --size N [--outline W] [--shadow DX,DY] [--fill RRGGBB]\n"
+    "       [--outline-color RRGGBB] [--shadow-color RRGGBB]",
+    "Render a TrueType/OpenType face at N px into a glyph sheet OUT_PREFIX.png and a font\n"
+    "descriptor OUT_PREFIX.txt for image fonts: printable ASCII plus the Windows-1251\n"
+    "letters, widths, offsets and the face's kerning pairs. Layers, bottom to top:\n"
+    "\"Shadow\" (with --shadow, moved by DX,DY px), \"Outline\" (with --outline, W px\n"
+    "wide), \"Main\". Colours default to white fill, black outline and shadow; they are\n"
+    "the layers' colour multipliers, so the sheet itself is white. Equal inputs give\n"
+    "byte-identical files; on error nothing is written.",
+    &RunFontMake};
+
 ToolCommand gFontRender{
     "font render", "FONT TEXT OUT.png [--size N] [--tags A,B]",
-    "Draw TEXT in white on a transparent background into OUT.png. FONT is a font "
+    "Draw TEXT (UTF-8, drawn in the game's code page, Windows-1251) in white on a "
+    "transparent background into OUT.png. FONT is a font "
     "descriptor file (glyph sheets resolve against its folder) or a system face name "
     "such as \"Arial\". --size sets the point size (system fonts: default 12; image "
     "fonts: default the descriptor's); --tags switches on tagged layers of an image font.",

@@ -5,6 +5,8 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
+#include FT_GLYPH_H
+#include FT_STROKER_H
 
 #include <algorithm>
 #include <cmath>
@@ -150,6 +152,92 @@ bool GlyphRasterizer::Open(const std::string& family, bool bold, bool italic, bo
       std::max(1, RoundF26(FT_MulFix(impl->face->underline_thickness, yScale)));
   mImpl = std::move(impl);
   return true;
+}
+
+bool GlyphRasterizer::OpenFile(const std::string& path, int pixelHeight, std::string* error,
+                               const std::string& codePage) {
+  mImpl.reset();
+  if (pixelHeight < 1 || pixelHeight > 1000) {
+    if (error) *error = "Font pixel height out of range: " + std::to_string(pixelHeight);
+    return false;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->path = path;
+  if (FT_Init_FreeType(&impl->library) != 0) {
+    if (error) *error = "FreeType could not be initialised";
+    return false;
+  }
+  if (FT_New_Face(impl->library, path.c_str(), 0, &impl->face) != 0) {
+    impl->face = nullptr;
+    if (error) *error = "Unable to open font file " + path;
+    return false;
+  }
+  if (!FT_IS_SCALABLE(impl->face) || FT_Set_Pixel_Sizes(impl->face, 0, pixelHeight) != 0) {
+    if (error) *error = "Font file " + path + " cannot be scaled";
+    return false;
+  }
+  impl->codePage = std::make_unique<CodePage>(codePage);
+  const FT_Size_Metrics& m = impl->face->size->metrics;
+  impl->ascent = RoundF26(m.ascender);
+  impl->descent = std::max(0, RoundF26(-m.descender));
+  mImpl = std::move(impl);
+  return true;
+}
+
+bool GlyphRasterizer::HasGlyph(unsigned char byte) const {
+  return IsOpen() && mImpl->GlyphOf(byte) != 0;
+}
+
+bool GlyphRasterizer::RenderGlyph(unsigned char byte, int strokeRadius, GlyphCoverage* out) {
+  *out = GlyphCoverage();
+  if (!IsOpen()) return false;
+  Impl& im = *mImpl;
+  FT_UInt index = im.GlyphOf(byte);
+  if (!index || !im.Load(index)) return false;
+  FT_GlyphSlot slot = im.face->glyph;
+  out->mAdvance = RoundF26(slot->advance.x);
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+  if (slot->outline.n_points == 0) return true;  // blank glyph: advance only
+  FT_Glyph glyph = nullptr;
+  if (FT_Get_Glyph(slot, &glyph) != 0) return false;
+  bool ok = true;
+  if (strokeRadius > 0) {
+    FT_Stroker stroker = nullptr;
+    ok = FT_Stroker_New(im.library, &stroker) == 0;
+    if (ok) {
+      FT_Stroker_Set(stroker, static_cast<FT_Fixed>(strokeRadius) * 64, FT_STROKER_LINECAP_ROUND,
+                     FT_STROKER_LINEJOIN_ROUND, 0);
+      // The outside border of every contour, filled: the glyph grown by the radius.
+      ok = FT_Glyph_StrokeBorder(&glyph, stroker, 0, 1) == 0;
+      FT_Stroker_Done(stroker);
+    }
+  }
+  if (ok) ok = FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0;
+  if (ok) {
+    auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(glyph);
+    const FT_Bitmap& b = bitmapGlyph->bitmap;
+    if (b.pixel_mode != FT_PIXEL_MODE_GRAY) {
+      ok = false;
+    } else {
+      out->mLeft = bitmapGlyph->left;
+      out->mTop = bitmapGlyph->top;
+      out->mBitmap.mWidth = static_cast<int>(b.width);
+      out->mBitmap.mHeight = static_cast<int>(b.rows);
+      out->mBitmap.mPixels.resize(static_cast<size_t>(b.width) * b.rows);
+      for (unsigned row = 0; row < b.rows; ++row) {
+        const unsigned char* src = b.buffer + static_cast<ptrdiff_t>(row) * b.pitch;
+        std::copy(src, src + b.width,
+                  out->mBitmap.mPixels.begin() + static_cast<ptrdiff_t>(row) * b.width);
+      }
+    }
+  }
+  FT_Done_Glyph(glyph);
+  return ok;
+}
+
+int GlyphRasterizer::GetKerning(unsigned char left, unsigned char right) const {
+  if (!IsOpen()) return 0;
+  return RoundF26(mImpl->Kerning(mImpl->GlyphOf(left), mImpl->GlyphOf(right)));
 }
 
 int GlyphRasterizer::GetAscent() const { return IsOpen() ? mImpl->ascent : 0; }

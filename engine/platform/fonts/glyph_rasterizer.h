@@ -29,6 +29,15 @@ struct CoverageBitmap {
   std::vector<uint8_t> mPixels;  // mWidth * mHeight
 };
 
+// One character's glyph for a glyph sheet: coverage plus its placement relative to the
+// pen on the baseline.
+struct GlyphCoverage {
+  CoverageBitmap mBitmap;  // empty for blank glyphs (space)
+  int mLeft = 0;           // px from the pen to the bitmap's left column
+  int mTop = 0;            // px from the baseline up to the bitmap's top row
+  int mAdvance = 0;        // px, rounded
+};
+
 class GlyphRasterizer {
  public:
   GlyphRasterizer();
@@ -43,6 +52,10 @@ class GlyphRasterizer {
   bool Open(const std::string& family, bool bold, bool italic, bool underline,
             int pixelHeight, std::string* error,
             const std::string& codePage = "WINDOWS-1251");
+  // Opens face 0 of the font file at path (no fontconfig lookup, no synthetic styles)
+  // at an em size of pixelHeight px. Same failure contract as Open.
+  bool OpenFile(const std::string& path, int pixelHeight, std::string* error,
+                const std::string& codePage = "WINDOWS-1251");
   bool IsOpen() const;
   // The file fontconfig chose (for diagnostics); empty when closed.
   const std::string& GetFilePath() const;
@@ -59,6 +72,18 @@ class GlyphRasterizer {
   // (at least MeasureString px). Ink left of x = 0 is cut off. Underline included when
   // opened with it. An empty or unopened rasterizer gives an empty bitmap.
   void RenderString(const std::string& text, CoverageBitmap* out);
+
+  // [SECTION] Single glyphs, for glyph sheets. Results depend only on the face file, the
+  // size and the arguments, so equal inputs give equal bytes.
+  // True when the face has a glyph for the byte (undefined bytes have none).
+  bool HasGlyph(unsigned char byte) const;
+  // Renders one glyph. strokeRadius > 0 grows the glyph by that many px on every side
+  // (round joins): the shape of an outline drawn under the plain glyph. False when the
+  // face has no glyph for the byte or it cannot be rendered.
+  bool RenderGlyph(unsigned char byte, int strokeRadius, GlyphCoverage* out);
+  // Extra advance in px (rounded, usually negative) when `right` follows `left`, from the
+  // face's kerning table; 0 when the face has none.
+  int GetKerning(unsigned char left, unsigned char right) const;
 
  private:
   struct Impl;
