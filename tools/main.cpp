@@ -20,7 +20,22 @@ void PrintHelp(FILE* out) {
   std::vector<const ToolCommand*> sorted = Registry();
   std::sort(sorted.begin(), sorted.end(),
             [](const ToolCommand* a, const ToolCommand* b) { return strcmp(a->name, b->name) < 0; });
-  for (const ToolCommand* c : sorted) fprintf(out, "  %-16s %s\n", c->name, c->summary);
+  // One line per command: the name, padded to the longest, and the summary's first
+  // sentence (lines joined), cut at a word to keep the list narrow.
+  int width = 0;
+  for (const ToolCommand* c : sorted) width = std::max(width, static_cast<int>(strlen(c->name)));
+  for (const ToolCommand* c : sorted) {
+    std::string line(c->summary);
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    size_t stop = line.find(". ");
+    if (stop != std::string::npos) line.resize(stop + 1);
+    constexpr size_t kMaxSummary = 72;
+    if (line.size() > kMaxSummary) {
+      size_t space = line.rfind(' ', kMaxSummary - 3);
+      line = line.substr(0, space == std::string::npos ? kMaxSummary - 3 : space) + "...";
+    }
+    fprintf(out, "  %-*s  %s\n", width, c->name, line.c_str());
+  }
   fprintf(out, "\n'kivo-tool <command> --help' shows the arguments of one command.\n");
 }
 

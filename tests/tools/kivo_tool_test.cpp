@@ -3,7 +3,10 @@
 
 #include <array>
 #include <cstdio>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace {
@@ -46,6 +49,43 @@ TEST(KivoToolDispatch, ExitStatusAndOutputPerInvocation) {
     EXPECT_EQ(r.status, c.status) << "kivo-tool " << c.args << " printed: " << r.out;
     EXPECT_NE(r.out.find(c.mustContain), std::string::npos)
         << "kivo-tool " << c.args << " should print '" << c.mustContain << "', printed: " << r.out;
+  }
+}
+
+// The command names of the "commands:" block of `kivo-tool --help`: each line is two
+// blanks, the name (words separated by one blank) and two or more blanks.
+std::vector<std::string> ListedCommands() {
+  std::vector<std::string> names;
+  std::istringstream lines(RunTool("--help").out);
+  std::string line;
+  bool inList = false;
+  while (std::getline(lines, line)) {
+    if (line == "commands:") {
+      inList = true;
+    } else if (inList && line.rfind("  ", 0) == 0) {
+      size_t end = line.find("  ", 2);
+      names.push_back(line.substr(2, end == std::string::npos ? std::string::npos : end - 2));
+    } else if (inList) {
+      break;
+    }
+  }
+  return names;
+}
+
+TEST(KivoToolDispatch, EveryRegisteredCommandAnswersHelpWithAUsageLine) {
+  const std::vector<std::string> names = ListedCommands();
+  std::set<std::string> families;
+  for (const std::string& name : names) families.insert(name.substr(0, name.find(' ')));
+  for (const char* family : {"pak", "xml", "image", "font", "sound", "music", "data", "effect", "gl"}) {
+    EXPECT_TRUE(families.count(family)) << "no '" << family << "' command in the --help list";
+  }
+  for (const std::string& name : names) {
+    for (const char* flag : {"--help", "-h"}) {
+      RunResult r = RunTool(name + " " + flag);
+      EXPECT_EQ(r.status, 0) << "kivo-tool " << name << " " << flag << " printed: " << r.out;
+      EXPECT_EQ(r.out.rfind("usage: kivo-tool " + name, 0), 0u)
+          << "kivo-tool " << name << " " << flag << " should start with its usage line, printed: " << r.out;
+    }
   }
 }
 
