@@ -239,6 +239,23 @@ TEST(DisplayApp, AltEnterTogglesTheScreenModeAndKeepsThePicture) {
   EXPECT_EQ(f.mApp->mExitCode, -1);
 }
 
+TEST(DisplayApp, SwitchingAccelerationReinitialisesTheDisplayAndRedraws) {
+  GlFixture f;
+  KIVO_REQUIRE_GL_APP(f, true);
+  ASSERT_TRUE(f.mApp->Is3DAccelerated());
+  f.DrawAndPresent();
+  for (bool accelerated : {false, true}) {
+    f.mApp->SetHardwareAcceleration(accelerated, true);
+    EXPECT_EQ(f.mApp->Is3D(), accelerated);
+    EXPECT_EQ(f.mApp->Is3DAccelerated(), accelerated);
+    ASSERT_EQ(f.mApp->GetScreenImage(), f.mApp->GetDisplay()->GetScreenImage())
+        << "the tree must draw into the new screen image";
+    f.DrawAndPresent();
+    ExpectPicture(f.Capture(), accelerated ? "accelerated again" : "unaccelerated");
+  }
+  EXPECT_EQ(f.mApp->mExitCode, -1);
+}
+
 TEST(DisplayApp, SoftwareCursorIsDrawnByTheDisplayNotIntoTheScreen) {
   GlFixture f;
   KIVO_REQUIRE_GL_APP(f, true);
