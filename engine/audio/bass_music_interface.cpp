@@ -146,6 +146,8 @@ bool BassMusicInterface::LoadMusic(int track, const std::string& path) {
     mLastError = path + ": " + mDevice->LastError();
     return false;
   }
+  // Centred at equal power, like a centred effect (matters for mono tracks only).
+  mDevice->SetSourcePan(t->source, 0.0f);
   for (AudioBufferId& b : t->buffers) {
     const int16_t silence[2] = {0, 0};
     b = mDevice->CreateBuffer(t->format, silence, static_cast<size_t>(t->format.BlockAlign()));

@@ -238,9 +238,15 @@ TEST_F(SoundToolTest, OggSamplesAndMusicFadeIn) {
     EXPECT_NEAR(Rms(music, u * update, (u + 5) * update).left / full, 1.0, 0.01)
         << "full from update 50 on, updates " << u << "…" << u + 5;
   }
-  // Without a fade the track plays at full level from the start.
-  const Rendered plain = Render("music render", ogg, "--ms 100");
+  // Without a fade the track plays at full level from the start; a mono track sits in
+  // the centre at equal power, like a centred effect.
+  const Rendered plain = Render("music render", ogg, "--ms 500");
+  const Levels steady = Rms(plain, 4410, 22050);
   EXPECT_NEAR(Rms(plain, update, 10 * update).left / full, 1.0, 0.02);
+  EXPECT_NEAR(steady.left, steady.right, 1.0);
+  const double hardLeft = Rms(Render("sound render", ogg, "--pan -10000"), 4410, 22050).left;
+  EXPECT_NEAR(steady.left / hardLeft, std::sqrt(0.5), 0.005);
+  EXPECT_NEAR(centre.left / hardLeft, std::sqrt(0.5), 0.005);
 }
 
 TEST_F(SoundToolTest, BadInputFailsWithAMessageAndWritesNothing) {
