@@ -166,4 +166,28 @@ if need_step credits "$SRC/scripts/make_credits.py" "$SRC/allowlist/items.tsv" \
 fi
 
 "$TOOL" data check "$GAME/data" --root "$GAME"
+
+# ---------------------------------------------------------------------------- previews
+# Every scene's first frame (levels with their panel) and a contact sheet of all of them.
+PREVIEWS=$BUILD/game-previews
+if need_step previews "$GAME/data/data.dtm" "$GAME/data/data.dtt" "$GAME/data/data.xml" "$WORK/ui.hash" \
+     "$WORK/fonts.hash" "$WORK/items.hash" || [ ! -f "$PREVIEWS/contact-sheet.png" ]; then
+  say "rendering scene previews into $PREVIEWS"
+  rm -rf "$PREVIEWS" && mkdir -p "$PREVIEWS"
+  for f in $(cd "$WORK/src/scenes" && ls *.json | sort); do
+    scene=${f%.json}
+    "$TOOL" data preview "$GAME/data" "$scene" "$PREVIEWS/$scene.png" --root "$GAME" --value 0.6 >/dev/null
+  done
+  for f in "$PREVIEWS"/Level[0-9]*.png; do
+    "$IM" "$f" \( "$PREVIEWS/mnTopGame.png" -crop 800x120+0+480 +repage \) -geometry +0+480 -composite \
+      "${PNG_OPTS[@]}" "$f"
+  done
+  for f in "$PREVIEWS"/LevelBonus*.png; do
+    "$IM" "$f" \( "$PREVIEWS/mnTopGameBonus.png" -crop 240x600+560+0 +repage \) -geometry +560+0 -composite \
+      "${PNG_OPTS[@]}" "$f"
+  done
+  /usr/bin/montage -font DejaVu-Sans -pointsize 11 -label '%t' -background '#202020' -fill white \
+    -geometry 266x200+4+4 -tile 6x $(ls "$PREVIEWS"/*.png | sort) "${PNG_OPTS[@]}" "$PREVIEWS/contact-sheet.png"
+  done_step previews
+fi
 say "game written to $GAME"
