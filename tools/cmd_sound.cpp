@@ -2,6 +2,7 @@
 // engine's sound code on a loopback device and write what it mixed to a WAV file
 // (44100 Hz, 16-bit stereo), so levels, pans, pitch and fades can be checked by ear
 // or by other tools without a sound card.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -142,18 +143,33 @@ int RunSoundRender(const std::vector<std::string>& args) {
     fprintf(stderr, "%s: could not play the sound\n", r.input.c_str());
     return 1;
   }
+  const long maxFrames = static_cast<long>(kMaxMs) * kOutputRate / 1000;
   long frames;
   if (r.ms >= 0) {
     frames = static_cast<long>(r.ms) * kOutputRate / 1000;
   } else {
-    // The whole sample at its shifted rate.
+    // The whole sample at its shifted rate; a long sample pitched far down could run
+    // for days, so the output stops at the same hour --ms allows.
     const PcmFormat f = manager.SoundFormat(id);
     const double sampleFrames = double(manager.SoundByteLength(id)) / f.BlockAlign();
     const double hz = static_cast<DSoundInstance*>(inst)->Frequency();
-    frames = static_cast<long>(std::ceil(sampleFrames * kOutputRate / hz));
+    const double whole = std::ceil(sampleFrames * kOutputRate / hz);
+    frames = whole > double(maxFrames) ? maxFrames : static_cast<long>(whole);
+    if (whole > double(maxFrames)) {
+      fprintf(stderr, "%s: the sound runs longer than an hour at this pitch; writing the first hour\n",
+              r.input.c_str());
+    }
   }
   std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
-  if (frames > 0) device->Render(out.data(), static_cast<int>(frames));
+  // Mixed in slices so the device's float scratch stays small.
+  constexpr long kSlice = 4096;
+  for (long done = 0; done < frames; done += kSlice) {
+    const int n = static_cast<int>(std::min(kSlice, frames - done));
+    if (!device->Render(out.data() + done * 2, n)) {
+      fprintf(stderr, "kivo-tool: %s\n", device->LastError().c_str());
+      return 1;
+    }
+  }
   return WriteStereoWav(r.output, out) ? 0 : 1;
 }
 
