@@ -1,0 +1,235 @@
+#include "game/scene/data_tables.h"
+
+#include <cstdio>
+#include <span>
+
+#include "engine/graphics/dd_image.h"
+#include "engine/resources/manager/resource_image_loader.h"
+#include "engine/resources/pak/pak_interface.h"
+#include "game/scene/formats/file_io.h"
+#include "game/scene/game_resource_keys.h"
+
+namespace {
+
+// Reads exactly size bytes at offset of the disk file path; false with a message on a
+// failed open, seek or short read.
+bool ReadFileRange(const std::string& path, uint32_t offset, uint32_t size,
+                   std::vector<uint8_t>& out, std::string& error) {
+  FILE* file = std::fopen(Kivo::PakDiskPath(path).c_str(), "rb");
+  if (!file) {
+    error = "cannot open the file";
+    return false;
+  }
+  out.assign(size, 0);
+  bool ok = std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
+            (size == 0 || std::fread(out.data(), 1, size, file) == size);
+  std::fclose(file);
+  if (!ok) {
+    error = "the file is shorter than its directory says";
+    out.clear();
+  }
+  return ok;
+}
+
+// The path handed to the image loader: without the extension. A '.' inside a folder
+// name is not an extension; a path without one is used whole.
+std::string PathWithoutExtension(const std::string& path) {
+  const size_t dot = path.find_last_of('.');
+  const size_t slash = path.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+  return path.substr(0, dot);
+}
+
+}  // namespace
+
+DataTables::DataTables() { SetMessageHandler(nullptr); }
+
+DataTables::~DataTables() { Free(); }
+
+void DataTables::SetMessageHandler(MessageHandler handler) {
+  if (handler) {
+    mShowMessage = std::move(handler);
+    return;
+  }
+  mShowMessage = [](const std::string& text, const std::string& caption) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  };
+}
+
+void DataTables::ShowMessage(const std::string& text, const std::string& caption) const {
+  mShowMessage(text, caption);
+}
+
+bool DataTables::Load(const std::string& dtmPath, const std::string& dttPath) {
+  Free();
+  auto fail = [&](const std::string& path, const std::string& why) {
+    mLastError = path + ": " + why;
+    mDirectory.clear();
+    mImages.clear();
+    mTexts.mEntries.clear();
+    return false;
+  };
+
+  std::vector<uint8_t> dtm;
+  std::string error;
+  if (!Kivo::ReadFileBytes(Kivo::PakDiskPath(dtmPath), dtm, error)) return fail(dtmPath, error);
+  Kivo::DtmHeader header;
+  if (!Kivo::ReadDtmHeader(dtm, header, error)) return fail(dtmPath, error);
+  if (!Kivo::ReadSceneDirectory(dtm, header, mDirectory, error)) return fail(dtmPath, error);
+  if (header.mImageTableSize == 0 || header.mImageTableOffset > dtm.size() ||
+      header.mImageTableSize > dtm.size() - header.mImageTableOffset)
+    return fail(dtmPath, "the image table block lies outside the file");
+  std::span<const uint8_t> imageBlock(dtm.data() + header.mImageTableOffset,
+                                      header.mImageTableSize);
+  std::string tableName;
+  std::vector<Kivo::ImageRow> rows;
+  if (!Kivo::ReadImageTableBlock(imageBlock, tableName, rows, error))
+    return fail(dtmPath, error);
+  mImages.resize(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) mImages[i].mRow = std::move(rows[i]);
+
+  std::vector<uint8_t> dtt;
+  if (!Kivo::ReadFileBytes(Kivo::PakDiskPath(dttPath), dtt, error)) return fail(dttPath, error);
+  if (dtt.empty()) return fail(dttPath, "the file is empty");
+  if (!Kivo::ReadTextTable(dtt, mTexts, error)) return fail(dttPath, error);
+
+  mDtmPath = dtmPath;
+  mLastError.clear();
+  mLoaded = true;
+  return true;
+}
+
+void DataTables::Free() {
+  mDirectory.clear();
+  mImages.clear();  // deletes every loaded image
+  mTexts.mEntries.clear();
+  mDtmPath.clear();
+  mLoaded = false;
+}
+
+bool DataTables::SceneExists(const std::string& name) const {
+  return Kivo::FindSceneEntry(mDirectory, name) != nullptr;
+}
+
+bool DataTables::LoadScene(const std::string& name, SceneObjectList& list) {
+  const Kivo::SceneDirectoryEntry* entry = Kivo::FindSceneEntry(mDirectory, name);
+  if (!entry) return false;
+  std::vector<uint8_t> block;
+  std::string error;
+  Kivo::SceneRecord root;
+  if (!ReadFileRange(mDtmPath, entry->mOffset, entry->mSize, block, error) ||
+      !Kivo::ReadSceneBlock(block, name, root, error)) {
+    ShowMessage(mDtmPath + ": " + error, "Scene \"" + name + "\"");
+    return false;
+  }
+  BuildSceneObjects(root, list);
+  return true;
+}
+
+const std::string& DataTables::GetText(const std::string& key) const {
+  return mTexts.Find(key);
+}
+
+DataTables::ImageSlot* DataTables::FindSlot(const std::string& key) {
+  for (ImageSlot& slot : mImages)
+    if (slot.mRow.mKey == key) return &slot;
+  return nullptr;
+}
+
+const DataTables::ImageSlot* DataTables::FindSlot(const std::string& key) const {
+  for (const ImageSlot& slot : mImages)
+    if (slot.mRow.mKey == key) return &slot;
+  return nullptr;
+}
+
+bool DataTables::LoadSlotImage(ImageSlot& slot) {
+  if (!mImageLoader) return false;
+  std::unique_ptr<Kivo::DDImage> image =
+      mImageLoader->LoadDisplayImage(PathWithoutExtension(slot.mRow.mPath), true);
+  if (!image) return false;
+  // A grid below one cell would make every cell empty; the data means "one".
+  image->mNumRows = slot.mRow.mRows > 0 ? slot.mRow.mRows : 1;
+  image->mNumCols = slot.mRow.mColumns > 0 ? slot.mRow.mColumns : 1;
+  image->Palettize();
+  slot.mImage = std::move(image);
+  return true;
+}
+
+Kivo::DDImage* DataTables::GetTableImage(const std::string& key) {
+  ImageSlot* slot = FindSlot(key);
+  if (!slot) return nullptr;
+  if (!slot->mImage && !LoadSlotImage(*slot)) {
+    ShowMessage("Not Found Item!", slot->mRow.mPath);
+    return nullptr;
+  }
+  ++slot->mBorrows;
+  return slot->mImage.get();
+}
+
+void DataTables::ReleaseTableImage(const std::string& key) {
+  ImageSlot* slot = FindSlot(key);
+  if (!slot || !slot->mImage || slot->mBorrows <= 0) return;
+  if (--slot->mBorrows == 0 && !slot->mRow.Preload()) slot->mImage.reset();
+}
+
+void DataTables::PreloadImages(float from, float to) {
+  if (mImages.empty()) return;
+  const float step = 1.0f / static_cast<float>(mImages.size());
+  float fraction = 0.0f;
+  for (ImageSlot& slot : mImages) {
+    if (!slot.mImage && slot.mRow.Preload() && !slot.mRow.mPath.empty() &&
+        !LoadSlotImage(slot)) {
+      ShowMessage(slot.mRow.mKey + " - resource\n " + slot.mRow.mPath + " - not found", "Error");
+    }
+    fraction += step;
+    if (mLoadingBar) mLoadingBar(from + (to - from) * fraction);
+  }
+}
+
+bool DataTables::IsImageLoaded(const std::string& key) const {
+  const ImageSlot* slot = FindSlot(key);
+  return slot && slot->mImage;
+}
+
+Kivo::Font* DataTables::ResolveFont(const std::string& fontName) const {
+  const int id = FindGameResourceId(fontName);
+  if (!IsGameFontId(id) || !mFontSource) return nullptr;
+  return mFontSource->GetGameFont(id);
+}
+
+// [SECTION] Process-wide operations
+
+DataTables& GetDataTables() {
+  static DataTables tables;
+  return tables;
+}
+
+bool LoadDataTables() { return GetDataTables().Load("data\\data.dtm", "data\\data.dtt"); }
+void FreeDataTables() { GetDataTables().Free(); }
+bool LoadScene(const std::string& name, SceneObjectList& list) {
+  return GetDataTables().LoadScene(name, list);
+}
+bool SceneExists(const std::string& name) { return GetDataTables().SceneExists(name); }
+std::string GetText(const std::string& key) { return GetDataTables().GetText(key); }
+Kivo::DDImage* GetTableImage(const std::string& key) { return GetDataTables().GetTableImage(key); }
+void ReleaseTableImage(const std::string& key) { GetDataTables().ReleaseTableImage(key); }
+void PreloadImages(float from, float to) { GetDataTables().PreloadImages(from, to); }
+
+// [SECTION] Object list lookups
+
+sObj* FindObject(const SceneObjectList& list, const std::string& name) {
+  for (const auto& object : list)
+    if (object && object->mName == name) return object.get();
+  return nullptr;
+}
+
+int FindObjectIndex(const SceneObjectList& list, const std::string& name) {
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i] && list[i]->mName == name) return static_cast<int>(i);
+  return -1;
+}
+
+const std::string& GetProperty(const sObj* object, const std::string& key) {
+  static const std::string kEmpty;
+  return object ? object->GetProperty(key) : kEmpty;
+}

@@ -1,0 +1,152 @@
+// DataTables: the game's scene records, image table and text table, loaded from
+// "data\\data.dtm" and "data\\data.dtt" at start-up, and the lookups screens and scene
+// objects make: scenes by name (building their object lists), texts and images by key.
+//
+// Both files are read from disk (relative to the working directory, "\" or "/" as
+// separators), never from a pak archive, through the bounded readers of
+// game/scene/formats: a short file, a count or length past the data, or an oversized
+// field is a failure with a message, never a read past the data.
+//
+// Ownership: the tables own every image they load (32-bit ARGB display images from the
+// image loader); scene objects borrow them between GetTableImage and ReleaseTableImage.
+// A non-preload image is deleted when the last borrower gives it back; preload images
+// stay until Free.
+//
+// Threads: main thread, except PreloadImages and GetTableImage calls made by the
+// loading thread during start-up while nothing else uses the tables. Nothing locks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/scene/formats/scene_table.h"
+#include "game/scene/formats/text_table.h"
+#include "game/scene/s_obj.h"
+
+namespace Kivo {
+class DDImage;
+class Font;
+class ResourceImageLoader;
+}  // namespace Kivo
+class GameFontSource;
+
+class DataTables {
+ public:
+  // Shows a message to the user (a message box with one OK button in the game).
+  using MessageHandler = std::function<void(const std::string& text, const std::string& caption)>;
+  // Receives the preload progress, a value in [from, to] of PreloadImages.
+  using ProgressHandler = std::function<void(float value)>;
+
+  DataTables();
+  ~DataTables();
+  DataTables(const DataTables&) = delete;
+  DataTables& operator=(const DataTables&) = delete;
+
+  // Reads the header, directory and image table of dtmPath and the whole text table of
+  // dttPath. False (tables left empty) with GetLastError on any failure: a file that
+  // cannot be read or is empty, a header or directory that does not fit, an image
+  // table block that does not parse, a text table whose header size is not 16.
+  bool Load(const std::string& dtmPath, const std::string& dttPath);
+  // Deletes every loaded image (preload or not) and empties the tables.
+  void Free();
+  bool IsLoaded() const { return mLoaded; }
+  const std::string& GetLastError() const { return mLastError; }
+
+  // Services; none is owned. Without an image loader no image loads; without a font
+  // source no font resolves; the default message handler writes to stderr.
+  void SetImageLoader(Kivo::ResourceImageLoader* loader) { mImageLoader = loader; }
+  void SetMessageHandler(MessageHandler handler);
+  void SetFontSource(GameFontSource* source) { mFontSource = source; }
+  GameFontSource* GetFontSource() const { return mFontSource; }
+  // The loading bar's value setter; empty = none registered.
+  void SetLoadingBar(ProgressHandler bar) { mLoadingBar = std::move(bar); }
+
+  // Appends the objects of scene `name` to list (pre-order, see SceneObjectList). A
+  // root of type 0 gives one sObjMain, its children are not built. False, nothing
+  // appended, when the name is not in the directory (exact, case-sensitive) or the
+  // block cannot be read or parsed (with a message).
+  bool LoadScene(const std::string& name, SceneObjectList& list);
+  bool SceneExists(const std::string& name) const;
+
+  // The first text with exactly `key`, or the empty string. Valid until Free.
+  const std::string& GetText(const std::string& key) const;
+
+  // The image of the first row with exactly `key`, loaded on first use (path without
+  // its extension through the image loader, cell grid from the row, palettized when it
+  // has at most 256 colours). Null without a message for an absent key; null with the
+  // message "Not Found Item!" (caption: the row's path) when the file does not load;
+  // the next request tries again. Each non-null result is one borrow, to be given
+  // back with ReleaseTableImage.
+  Kivo::DDImage* GetTableImage(const std::string& key);
+  // Gives back one borrow of the first row with `key`; the last borrow of a non-preload
+  // row deletes its image. Keys that were never borrowed change nothing.
+  void ReleaseTableImage(const std::string& key);
+  // Loads every preload row not yet loaded (rows with an empty path are skipped); a
+  // failure shows "<key> - resource\n <path> - not found" with caption "Error" and goes
+  // on. After each row the loading bar gets from + (to - from) * rowsDone / rowCount.
+  void PreloadImages(float from, float to);
+
+  // Font for a "_sFont" value: the font source's font for ids 0..4 of the game
+  // resource table; null for any other name (sound ids included) or without a source.
+  Kivo::Font* ResolveFont(const std::string& fontName) const;
+
+  // Inspection (tests, tools).
+  size_t GetImageRowCount() const { return mImages.size(); }
+  bool IsImageLoaded(const std::string& key) const;
+  const std::vector<Kivo::SceneDirectoryEntry>& GetDirectory() const { return mDirectory; }
+  void ShowMessage(const std::string& text, const std::string& caption) const;
+
+ private:
+  struct ImageSlot {
+    Kivo::ImageRow mRow;
+    std::unique_ptr<Kivo::DDImage> mImage;  // owned; null until loaded
+    int mBorrows = 0;                       // GetTableImage results not yet given back
+  };
+  ImageSlot* FindSlot(const std::string& key);
+  const ImageSlot* FindSlot(const std::string& key) const;
+  bool LoadSlotImage(ImageSlot& slot);
+
+  bool mLoaded = false;
+  std::string mDtmPath;
+  std::string mLastError;
+  std::vector<Kivo::SceneDirectoryEntry> mDirectory;
+  std::vector<ImageSlot> mImages;  // file order
+  Kivo::TextTable mTexts;
+  Kivo::ResourceImageLoader* mImageLoader = nullptr;
+  GameFontSource* mFontSource = nullptr;
+  MessageHandler mShowMessage;
+  ProgressHandler mLoadingBar;
+};
+
+// The process-wide tables every screen and scene object uses.
+DataTables& GetDataTables();
+
+// [SECTION] Process-wide operations (forward to GetDataTables())
+// Loads "data\\data.dtm" and "data\\data.dtt" from the working directory.
+bool LoadDataTables();
+void FreeDataTables();
+bool LoadScene(const std::string& name, SceneObjectList& list);
+bool SceneExists(const std::string& name);
+std::string GetText(const std::string& key);
+Kivo::DDImage* GetTableImage(const std::string& key);
+void ReleaseTableImage(const std::string& key);
+void PreloadImages(float from, float to);
+
+// [SECTION] Object list lookups
+// The first object named exactly `name`, or null.
+sObj* FindObject(const SceneObjectList& list, const std::string& name);
+// Its position in list, or -1.
+int FindObjectIndex(const SceneObjectList& list, const std::string& name);
+// The value of the object's first property with exactly `key`; "" (also for null).
+const std::string& GetProperty(const sObj* object, const std::string& key);
+
+// [SECTION] Construction
+// A new object of the class of typeCode with its defaults (plain sObj for codes
+// without a class of their own).
+std::unique_ptr<sObj> CreateSceneObject(uint32_t typeCode);
+// Builds record and its children into list (pre-order): name, typeCode, parent, quad,
+// properties, ParseProperties, OnBuilt, append, then the children.
+void BuildSceneObjects(const Kivo::SceneRecord& root, SceneObjectList& list);

@@ -1,0 +1,145 @@
+#include "game/scene/s_obj_sprite.h"
+
+#include "engine/graphics/dd_image.h"
+#include "engine/graphics/draw_mode.h"
+#include "engine/graphics/graphics.h"
+#include "game/scene/data_tables.h"
+
+// [SECTION] TableImageBorrow
+
+Kivo::DDImage* TableImageBorrow::Acquire(const std::string& key) {
+  Release();
+  Kivo::DDImage* image = GetDataTables().GetTableImage(key);
+  if (image) {
+    mKey = key;
+    mHeld = true;
+  }
+  return image;
+}
+
+void TableImageBorrow::Release() {
+  if (!mHeld) return;
+  mHeld = false;
+  GetDataTables().ReleaseTableImage(mKey);
+  mKey.clear();
+}
+
+// [SECTION] sObjSprite
+
+bool sObjSprite::ParseSpriteProperty(const ScenePropertyPair& p, std::string* imageKey,
+                                     bool* hasImageKey) {
+  if (ParseColorProperty(p)) return true;
+  if (p.first == "_keyImg") {
+    *imageKey = p.second;
+    *hasImageKey = true;
+    return true;
+  }
+  if (p.first == "_sModeDraw") {
+    mAdditive = p.second != "NORMAL";
+    return true;
+  }
+  return false;
+}
+
+void sObjSprite::ParseProperties() {
+  std::string imageKey;
+  bool hasImageKey = false;
+  for (const ScenePropertyPair& p : mProperties) ParseSpriteProperty(p, &imageKey, &hasImageKey);
+  // One borrow for the key that wins, however often the key is repeated.
+  if (hasImageKey) mImage = mImageBorrow.Acquire(imageKey);
+  UpdateCenter();
+}
+
+void sObjSprite::FitToImage() {
+  if (!mImage) return;
+  const float width = static_cast<float>(mImage->mWidth);
+  const float height = static_cast<float>(mImage->mHeight);
+  const float cellWidth = mImage->mNumCols > 1 ? width / static_cast<float>(mImage->mNumCols) : width;
+  const float cellHeight =
+      mImage->mNumRows > 1 ? height / static_cast<float>(mImage->mNumRows) : height;
+  mQuad.x2 = mQuad.x3 = mQuad.x1 + cellWidth;
+  mQuad.y3 = mQuad.y4 = mQuad.y1 + cellHeight;
+  mQuad.x4 = mQuad.x1;
+  mQuad.y2 = mQuad.y1;
+}
+
+void sObjSprite::ReleaseImages() {
+  if (!mImage) return;
+  mImageBorrow.Release();
+  mImage = nullptr;
+}
+
+void sObjSprite::Draw(Kivo::Graphics* g) {
+  if (!mImage || !mVisible) return;
+  g->SetColor(Kivo::Color(mRed, mGreen, mBlue, mAlpha));
+  if (mAdditive) g->SetDrawMode(Kivo::DRAW_MODE_ADDITIVE);
+  Kivo::FPoint corners[4];
+  mQuad.GetCorners(corners);
+  g->DrawQuadCellPerspective(mImage, corners, 1, 1);
+  g->SetDrawMode(Kivo::DRAW_MODE_NORMAL);
+}
+
+// [SECTION] sObjGameSprite
+
+void sObjGameSprite::ParseProperties() {
+  mGroup = 0;
+  mMirrored = false;
+  mQuadHit = false;
+  std::string imageKey;
+  bool hasImageKey = false;
+  for (const ScenePropertyPair& p : mProperties) {
+    if (ParseSpriteProperty(p, &imageKey, &hasImageKey)) continue;
+    if (p.first == "_keyText") mText = GetDataTables().GetText(p.second);
+    else if (p.first == "_iGroup") mGroup = ScenePropertyInt(p.second);
+    else if (p.first == "_iVertex") mQuadHit = p.second != "0";
+  }
+  if (hasImageKey) mImage = mImageBorrow.Acquire(imageKey);
+  UpdateCenter();
+}
+
+bool sObjGameSprite::HitTest(int px, int py) const {
+  if (!mVisible) return false;
+  if (mQuadHit) return PointInQuad(mQuad, static_cast<float>(px), static_cast<float>(py));
+  if (!mImage) return false;
+  const float localX = static_cast<float>(px) - mQuad.x1;
+  const float localY = static_cast<float>(py) - mQuad.y1;
+  // The negated form also refuses NaN corners.
+  if (!(localX >= 0.0f && localY >= 0.0f)) return false;
+  if (!(localX < static_cast<float>(mImage->mWidth) && localY < static_cast<float>(mImage->mHeight)))
+    return false;
+  const size_t index = static_cast<size_t>(SceneTrunc(localY)) * static_cast<size_t>(mImage->mWidth) +
+                       static_cast<size_t>(SceneTrunc(localX));
+  uint32_t pixel = 0;
+  if (mImage->IsPalettized()) {
+    pixel = mImage->GetColorTable()[mImage->GetColorIndices()[index]];
+  } else {
+    const uint32_t* bits = mImage->GetBits();
+    if (!bits) return false;
+    pixel = bits[index];
+  }
+  return (pixel >> 24) != 0;
+}
+
+// [SECTION] sObjText
+
+void sObjText::ParseProperties() {
+  for (const ScenePropertyPair& p : mProperties) {
+    if (ParseColorProperty(p)) continue;
+    if (p.first == "_keyText") mText = GetDataTables().GetText(p.second);
+    else if (p.first == "_sFont") mFontName = p.second;
+    else if (p.first == "_iAlign") mAlign = ScenePropertyInt(p.second);
+    else if (p.first == "_iLineSpacing") mLineSpacing = ScenePropertyInt(p.second);
+  }
+  if (Kivo::Font* font = GetDataTables().ResolveFont(mFontName)) mFont = font;
+}
+
+void sObjText::Draw(Kivo::Graphics* g) {
+  if (!mVisible || mText.empty() || !mFont) return;
+  g->SetFont(mFont);
+  g->SetColor(Kivo::Color(mRed, mGreen, mBlue, mAlpha));
+  const Kivo::Rect rect(SceneTrunc(mQuad.x1), SceneTrunc(mQuad.y1), SceneTrunc(mQuad.x2 - mQuad.x1),
+                        SceneTrunc(mQuad.y4 - mQuad.y1));
+  g->DrawTextWrapped(rect, mText, mLineSpacing, mAlign, nullptr, -1, nullptr);
+}
+
+sObjText::~sObjText() = default;
