@@ -77,7 +77,7 @@ void KivoAppBase::CreateMainWindow() {
   desc.mFullscreen = !windowed;
   desc.mAllowMaximize = mAllowMaximize;
   desc.mVisible = false;
-  const bool wantGL = mPlatform.SupportsOpenGL() && !mGLUnavailable;
+  bool wantGL = mPlatform.SupportsOpenGL() && !mGLUnavailable;
   desc.mOpenGL = wantGL;
 
   Rect work = mPlatform.GetDesktopWorkArea();
@@ -96,27 +96,35 @@ void KivoAppBase::CreateMainWindow() {
   }
 
   if (!mPlatform.CreateMainWindow(desc)) {
+    bool created = false;
     if (wantGL) {
-      // No GL window on this video driver: software present for the rest of the run.
-      mGLUnavailable = true;
-      fprintf(stderr, "No OpenGL window (%s); frames are presented in software\n",
-              mPlatform.GetLastError().c_str());
-      CreateMainWindow();
+      // The same window without GL tells whether GL was what failed; if so the run
+      // continues with the software present.
+      std::string glError = mPlatform.GetLastError();
+      desc.mOpenGL = false;
+      if (mPlatform.CreateMainWindow(desc)) {
+        mGLUnavailable = true;
+        created = true;
+        fprintf(stderr, "No OpenGL window (%s); frames are presented in software\n",
+                glError.c_str());
+      }
+    }
+    if (!created) {
+      if (!windowed && !mTriedWindowed) {
+        // Full screen failed: fall back to a window once.
+        mTriedWindowed = true;
+        mIsWindowed = true;
+        CreateMainWindow();
+        return;
+      }
+      ShowError(LookupString("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
+                "RESULT_FAIL " + mPlatform.GetLastError());
+      EndProcess(1);
       return;
     }
-    if (!windowed && !mTriedWindowed) {
-      // Full screen failed: fall back to a window once.
-      mTriedWindowed = true;
-      mIsWindowed = true;
-      CreateMainWindow();
-      return;
-    }
-    ShowError(LookupString("FAILED_INIT_DIRECTDRAW", "Failed to initialize DirectDraw: ") +
-              "RESULT_FAIL " + mPlatform.GetLastError());
-    EndProcess(1);
-    return;
   }
   mIsWindowedNow = windowed;
+  wantGL = wantGL && !mGLUnavailable;
 
   if (wantGL && !mDDInterface) {
     mDDInterface = std::make_unique<DDInterface>(mPlatform, GetRegistryStore(), this,

@@ -19,8 +19,8 @@ std::unique_ptr<DDImage> KivoAppBase::LoadDisplayImage(const std::string& path,
                                                        bool commitBits) {
   std::unique_ptr<ImageLib::Image> decoded(ImageLib::LoadImageFile(path, true));
   if (!decoded) return nullptr;
-  NativeDisplay* display = IsDisplayActive() ? mDDInterface.get() : nullptr;
-  auto image = std::make_unique<DDImage>(this, display);
+  // The display object outlives every image; its fields describe the current mode.
+  auto image = std::make_unique<DDImage>(this, GetDisplay());
   ImageLib::CopyToMemoryImage(*decoded, image.get(), commitBits);
   image->mFilePath = path;
   return image;
@@ -70,8 +70,7 @@ SharedImageRef KivoAppBase::AcquireSharedImage(const std::string& path,
     // Loaded outside the lock so presenting never waits for a file decode.
     std::unique_ptr<DDImage> image;
     if (!variant.empty() && variant[0] == '!') {
-      NativeDisplay* display = IsDisplayActive() ? mDDInterface.get() : nullptr;
-      image = std::make_unique<DDImage>(this, display);
+      image = std::make_unique<DDImage>(this, GetDisplay());
     } else {
       image = LoadDisplayImage(path, false);
     }
