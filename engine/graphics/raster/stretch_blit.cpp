@@ -48,29 +48,36 @@ AxisFilter BuildAxis(int outCount, double srcStart, double srcLen, int lo, int h
   AxisFilter f;
   f.mTaps.resize(outCount);
   const double scale = srcLen / outCount;  // source px per output px
-  f.mWeights.reserve(static_cast<size_t>(outCount) * 2);
-  std::vector<double> real;
-  std::vector<uint32_t> q;
+  f.mWeights.reserve(static_cast<size_t>(outCount) * (scale >= 1.0 ? 2 + static_cast<size_t>(
+                                                                           std::min(scale, 64.0))
+                                                                     : 2));
+  std::vector<double> real(8);
+  std::vector<uint32_t> q(8);
   for (int j = 0; j < outCount; ++j) {
     Taps& t = f.mTaps[j];
-    real.clear();
+    int n = 0;
     if (scale >= 1.0) {
       // Box filter: coverage of each source pixel by [a, b).
       double a = srcStart + j * scale, b = a + scale;
       int first = std::clamp(FloorToInt(a), lo, hi - 1);
       int last = std::clamp(CeilToInt(b) - 1, first, hi - 1);
       t.mFirst = first;
+      n = last - first + 1;
+      if (static_cast<size_t>(n) > real.size()) {
+        real.resize(n);
+        q.resize(n);
+      }
       double total = 0;
-      for (int k = first; k <= last; ++k) {
-        double cover = std::max(std::min<double>(b, k + 1) - std::max<double>(a, k), 0.0);
-        real.push_back(cover);
+      for (int k = 0; k < n; ++k) {
+        double cover = std::max(std::min<double>(b, first + k + 1) - std::max<double>(a, first + k), 0.0);
+        real[k] = cover;
         total += cover;
       }
       if (total <= 0) {
-        real.back() = 1.0;
+        real[n - 1] = 1.0;
         total = 1.0;
       }
-      for (double& w : real) w /= total;
+      for (int k = 0; k < n; ++k) real[k] /= total;
     } else {
       // Linear between the two nearest source pixel centres, edges held.
       double c = srcStart + (j + 0.5) * scale - 0.5;
@@ -78,19 +85,19 @@ AxisFilter BuildAxis(int outCount, double srcStart, double srcLen, int lo, int h
       double frac = c - i0;
       int a = std::clamp(i0, lo, hi - 1), b = std::clamp(i0 + 1, lo, hi - 1);
       t.mFirst = a;
-      real.push_back(1.0 - frac);
-      if (b != a) real.push_back(frac);
+      real[0] = 1.0 - frac;
+      real[1] = frac;
+      n = b != a ? 2 : 1;
     }
     // Drop taps that round to nothing at either end.
-    q.resize(real.size());
-    QuantizeWeights(real.data(), static_cast<int>(real.size()), q.data());
-    size_t b = 0, e = q.size();
+    QuantizeWeights(real.data(), n, q.data());
+    int b = 0, e = n;
     while (e - b > 1 && q[b] == 0) ++b;
     while (e - b > 1 && q[e - 1] == 0) --e;
-    t.mFirst += static_cast<int>(b);
-    t.mCount = static_cast<int>(e - b);
+    t.mFirst += b;
+    t.mCount = e - b;
     t.mWeightOffset = static_cast<int>(f.mWeights.size());
-    f.mWeights.insert(f.mWeights.end(), q.begin() + b, q.begin() + e);
+    for (int k = b; k < e; ++k) f.mWeights.push_back(q[k]);
   }
   return f;
 }
@@ -257,43 +264,101 @@ void StretchFilteredReference(const PixelBuffer& dest, const SourceBuffer& sourc
 // into a ring of as many rows as the widest vertical tap set; a ring row is reused
 // while later destination rows still read it, so each source row is premultiplied and
 // filtered once per call.
+// The taps of one call and the buffers of the row pipeline. Kept per thread from call
+// to call: a stretch repeated with the same geometry (the usual case, frame after
+// frame) reuses its taps, and the buffers are only allocated when they grow.
+struct RowPipeline {
+  // Geometry the taps were built for.
+  const stretch::RowKernels* mKernels = nullptr;
+  int mVisW = -1, mLoX = 0, mHiX = 0, mVisH = -1, mLoY = 0, mHiY = 0;
+  double mSrcX = 0, mSrcW = 0, mSrcY = 0, mSrcH = 0;
+  stretch::HorizontalPlan mPlan;
+  int mColLo = 0, mCols = 0;
+  AxisFilter mRowsFilter;
+  int mRingRows = 1;
+  // Buffers.
+  std::vector<uint32_t> mPre;
+  std::vector<uint16_t> mRing;
+  std::vector<int> mRingSource;
+  std::vector<const uint16_t*> mTapRows;
+  std::vector<uint16_t> mTapWeights;
+  std::vector<uint32_t> mLine;
+
+  void Prepare(const stretch::RowKernels& kernels, const StretchGeometry& g) {
+    const Rect& vis = g.mVisible;
+    if (&kernels != mKernels || vis.mWidth != mVisW || g.mSrcX != mSrcX || g.mSrcW != mSrcW ||
+        g.mLoX != mLoX || g.mHiX != mHiX) {
+      mKernels = &kernels;
+      mVisW = vis.mWidth;
+      mSrcX = g.mSrcX;
+      mSrcW = g.mSrcW;
+      mLoX = g.mLoX;
+      mHiX = g.mHiX;
+      BuildColumns(stretch::BuildAxis(vis.mWidth, g.mSrcX, g.mSrcW, g.mLoX, g.mHiX));
+    }
+    if (vis.mHeight != mVisH || g.mSrcY != mSrcY || g.mSrcH != mSrcH || g.mLoY != mLoY ||
+        g.mHiY != mHiY) {
+      mVisH = vis.mHeight;
+      mSrcY = g.mSrcY;
+      mSrcH = g.mSrcH;
+      mLoY = g.mLoY;
+      mHiY = g.mHiY;
+      mRowsFilter = stretch::BuildAxis(vis.mHeight, g.mSrcY, g.mSrcH, g.mLoY, g.mHiY);
+      mRingRows = 1;
+      for (const Taps& t : mRowsFilter.mTaps) mRingRows = std::max(mRingRows, t.mCount);
+    }
+    // Zero (or earlier, finite) pixels past the source columns serve the padded taps,
+    // which have weight 0, and the wide loads of the last taps.
+    mPre.resize(static_cast<size_t>(mCols) + mPlan.mTaps + 16);
+    mRing.resize(static_cast<size_t>(mPlan.mOutCount) * 4 * mRingRows);
+    mRingSource.assign(mRingRows, -1);
+    mTapRows.resize(mRingRows);
+    mTapWeights.resize(mRingRows);
+    mLine.resize(mPlan.mOutCount);
+  }
+
+  void BuildColumns(const AxisFilter& fx) {
+    int colHi;
+    TapRange(fx, &mColLo, &colHi);
+    mCols = colHi - mColLo;
+    stretch::HorizontalPlan& plan = mPlan;
+    plan.mOutCount = (mVisW + 7) & ~7;
+    int taps = 2;
+    for (const Taps& t : fx.mTaps) taps = std::max(taps, (t.mCount + 1) & ~1);
+    plan.mTaps = taps;
+    plan.mIndex.assign(plan.mOutCount, 0);
+    plan.mWeights.assign(static_cast<size_t>(plan.mOutCount) * taps, 0);
+    for (int j = 0; j < mVisW; ++j) {
+      const Taps& t = fx.mTaps[j];
+      plan.mIndex[j] = t.mFirst - mColLo;
+      for (int k = 0; k < t.mCount; ++k)
+        plan.mWeights[static_cast<size_t>(j) * taps + k] =
+            static_cast<uint16_t>(fx.mWeights[t.mWeightOffset + k]);
+    }
+    if (mKernels->mPrepare) mKernels->mPrepare(plan);
+  }
+};
+
+// The filtered stretch through row kernels. Source rows are filtered horizontally
+// into a ring of as many rows as the widest vertical tap set; a ring row is reused
+// while later destination rows still read it, so each source row is premultiplied and
+// filtered once per call.
 void StretchFilteredRows(const stretch::RowKernels& kernels, const PixelBuffer& dest,
                          const SourceBuffer& source, const StretchGeometry& g,
                          const PixelWriter& writer) {
+  thread_local RowPipeline pipe;
+  pipe.Prepare(kernels, g);
   const Rect& vis = g.mVisible;
-  const AxisFilter fx = stretch::BuildAxis(vis.mWidth, g.mSrcX, g.mSrcW, g.mLoX, g.mHiX);
-  const AxisFilter fy = stretch::BuildAxis(vis.mHeight, g.mSrcY, g.mSrcH, g.mLoY, g.mHiY);
-  int colLo, colHi;
-  TapRange(fx, &colLo, &colHi);
-  const int cols = colHi - colLo;
-
-  stretch::HorizontalPlan plan;
-  plan.mOutCount = (vis.mWidth + 7) & ~7;
-  int taps = 2;
-  for (const Taps& t : fx.mTaps) taps = std::max(taps, (t.mCount + 1) & ~1);
-  plan.mTaps = taps;
-  plan.mIndex.assign(plan.mOutCount, 0);
-  plan.mWeights.assign(static_cast<size_t>(plan.mOutCount) * taps, 0);
-  for (int j = 0; j < vis.mWidth; ++j) {
-    const Taps& t = fx.mTaps[j];
-    plan.mIndex[j] = t.mFirst - colLo;
-    for (int k = 0; k < t.mCount; ++k)
-      plan.mWeights[static_cast<size_t>(j) * taps + k] =
-          static_cast<uint16_t>(fx.mWeights[t.mWeightOffset + k]);
-  }
-  if (kernels.mPrepare) kernels.mPrepare(plan);
-
-  int ringRows = 1;
-  for (const Taps& t : fy.mTaps) ringRows = std::max(ringRows, t.mCount);
+  const AxisFilter& fy = pipe.mRowsFilter;
+  const stretch::HorizontalPlan& plan = pipe.mPlan;
+  const int colLo = pipe.mColLo, cols = pipe.mCols, ringRows = pipe.mRingRows;
   const size_t rowLanes = static_cast<size_t>(plan.mOutCount) * 4;
-  // Zero pixels past the source columns serve the padded taps (weight 0) and the
-  // 8-byte pair loads of the last taps.
-  std::vector<uint32_t> pre(static_cast<size_t>(cols) + taps + 8, 0);
-  std::vector<uint16_t> ring(rowLanes * ringRows);
-  std::vector<int> ringSource(ringRows, -1);
-  std::vector<const uint16_t*> tapRows(ringRows);
-  std::vector<uint16_t> tapWeights(ringRows);
-  std::vector<uint32_t> line(plan.mOutCount);
+  uint32_t* pre = pipe.mPre.data();
+  uint16_t* ring = pipe.mRing.data();
+  int* ringSource = pipe.mRingSource.data();
+  const uint16_t** tapRows = pipe.mTapRows.data();
+  uint16_t* tapWeights = pipe.mTapWeights.data();
+  uint32_t* line = pipe.mLine.data();
   const bool normal = writer.mMode == WriteMode::kNormal;
   const stretch::Reciprocals& recip = stretch::GetReciprocals();
 
@@ -302,20 +367,20 @@ void StretchFilteredRows(const stretch::RowKernels& kernels, const PixelBuffer& 
     for (int k = 0; k < t.mCount; ++k) {
       const int row = t.mFirst + k;
       const int slot = (row - g.mLoY) % ringRows;
-      uint16_t* ringRow = ring.data() + rowLanes * slot;
+      uint16_t* ringRow = ring + rowLanes * slot;
       if (ringSource[slot] != row) {
         kernels.mPremultiply(source.mBits + static_cast<size_t>(row) * source.mWidth + colLo,
-                             pre.data(), cols);
-        kernels.mHorizontal(plan, pre.data(), ringRow);
+                             pre, cols);
+        kernels.mHorizontal(plan, pre, ringRow);
         ringSource[slot] = row;
       }
       tapRows[k] = ringRow;
       tapWeights[k] = static_cast<uint16_t>(fy.mWeights[t.mWeightOffset + k]);
     }
-    kernels.mVertical(tapRows.data(), tapWeights.data(), t.mCount, plan.mOutCount, line.data());
+    kernels.mVertical(tapRows, tapWeights, t.mCount, plan.mOutCount, line);
     uint32_t* d = dest.mBits + static_cast<size_t>(vis.mY + i) * dest.mWidth + vis.mX;
     if (normal) {
-      kernels.mWriteNormal(d, line.data(), vis.mWidth, *writer.mWeights);
+      kernels.mWriteNormal(d, line, vis.mWidth, *writer.mWeights);
     } else {
       for (int j = 0; j < vis.mWidth; ++j)
         if (line[j] >> 24) d[j] = writer(d[j], stretch::Unpremultiply(line[j], recip));

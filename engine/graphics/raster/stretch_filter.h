@@ -75,7 +75,11 @@ struct HorizontalPlan {
   int mTaps = 2;
   std::vector<int32_t> mIndex;
   std::vector<uint16_t> mWeights;
-  std::vector<int16_t> mPairWeights;  // kernel-specific layout, filled by Prepare
+  // Kernel-specific layouts, filled by RowKernels::mPrepare.
+  std::vector<int16_t> mPairWeights;
+  std::vector<int32_t> mBlockBase;
+  std::vector<int32_t> mBlockPerm;
+  std::vector<int16_t> mBlockWeights;
 };
 
 // One implementation of the row steps. All of them give identical bytes.
@@ -85,7 +89,7 @@ struct RowKernels {
   // out[i] = Premultiply(s[i]) for n pixels.
   void (*mPremultiply)(const uint32_t* s, uint32_t* out, int n);
   // out (4 lanes per pixel, plan.mOutCount pixels) from pre; pre holds at least
-  // max(mIndex) + mTaps + 8 readable pixels.
+  // max(mIndex) + mTaps + 16 readable pixels.
   void (*mHorizontal)(const HorizontalPlan& plan, const uint32_t* pre, uint16_t* out);
   // out[j] = lanes of sum_k rows[k][j] * weights[k], rounded (+128 >> 8) and packed,
   // for n pixels (a multiple of 8).

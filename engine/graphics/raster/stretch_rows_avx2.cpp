@@ -55,24 +55,54 @@ KIVO_AVX2 void PremultiplyRow(const uint32_t* s, uint32_t* out, int n) {
   for (; i < n; ++i) out[i] = Premultiply(s[i]);
 }
 
-// Weights of one output and tap pair as 8 int16 (w0, w1) x 4, for _mm256_madd_epi16 on
-// the lanes (b0, b1, g0, g1, r0, r1, a0, a1) of two neighbouring pixels. Blocks of four
-// outputs j..j+3 store their vectors in the order j, j+2, j+1, j+3 per pair.
-void PreparePairs(HorizontalPlan& plan) {
-  const int pairs = plan.mTaps / 2;
+// Output order of the 8 elements of a window block: unpacking the low and high bytes
+// of each 128-bit half then gives outputs 0..3 and 4..7 in order.
+constexpr int kWindowOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+
+// Two layouts. Window blocks: 8 outputs whose taps all lie within 16 pixels from
+// mBlockBase[b] gather each tap with two permutes (mBlockPerm: per tap 8 pixel offsets
+// 0..15 in kWindowOrder) and weight it in 16-bit lanes (mBlockWeights: per tap 32
+// int16, outputs 0..7 times 4 lanes). Other blocks (mBlockBase[b] = -1) use pair
+// vectors: per output and tap pair 8 int16 (w0, w1) x 4 for _mm256_madd_epi16 on the
+// lanes (b0, b1, g0, g1, r0, r1, a0, a1) of two neighbouring pixels, stored per four
+// outputs j..j+3 in the order j, j+2, j+1, j+3.
+void PrepareBlocks(HorizontalPlan& plan) {
+  const int taps = plan.mTaps, pairs = taps / 2, blocks = plan.mOutCount / 8;
   plan.mPairWeights.assign(static_cast<size_t>(plan.mOutCount) * pairs * 8, 0);
-  static const int kOrder[4] = {0, 2, 1, 3};
+  plan.mBlockBase.assign(blocks, -1);
+  plan.mBlockPerm.assign(static_cast<size_t>(blocks) * taps * 8, 0);
+  plan.mBlockWeights.assign(static_cast<size_t>(blocks) * taps * 32, 0);
+  static const int kPairOrder[4] = {0, 2, 1, 3};
   for (int b = 0; b < plan.mOutCount / 4; ++b)
     for (int q = 0; q < pairs; ++q)
       for (int slot = 0; slot < 4; ++slot) {
-        int j = 4 * b + kOrder[slot];
-        const uint16_t* w = plan.mWeights.data() + static_cast<size_t>(j) * plan.mTaps + 2 * q;
+        int j = 4 * b + kPairOrder[slot];
+        const uint16_t* w = plan.mWeights.data() + static_cast<size_t>(j) * taps + 2 * q;
         int16_t* dst = plan.mPairWeights.data() + ((static_cast<size_t>(b) * pairs + q) * 4 + slot) * 8;
         for (int c = 0; c < 4; ++c) {
           dst[2 * c] = static_cast<int16_t>(w[0]);
           dst[2 * c + 1] = static_cast<int16_t>(w[1]);
         }
       }
+  for (int b = 0; b < blocks; ++b) {
+    const int32_t* index = plan.mIndex.data() + 8 * b;
+    int lo = index[0], hi = index[0];
+    for (int e = 1; e < 8; ++e) {
+      lo = std::min(lo, index[e]);
+      hi = std::max(hi, index[e]);
+    }
+    if (hi + taps - lo > 16) continue;
+    plan.mBlockBase[b] = lo;
+    for (int k = 0; k < taps; ++k) {
+      int32_t* perm = plan.mBlockPerm.data() + (static_cast<size_t>(b) * taps + k) * 8;
+      int16_t* w = plan.mBlockWeights.data() + (static_cast<size_t>(b) * taps + k) * 32;
+      for (int e = 0; e < 8; ++e) {
+        perm[e] = index[kWindowOrder[e]] + k - lo;
+        const uint16_t weight = plan.mWeights[static_cast<size_t>(8 * b + e) * taps + k];
+        for (int c = 0; c < 4; ++c) w[4 * e + c] = static_cast<int16_t>(weight);
+      }
+    }
+  }
 }
 
 KIVO_AVX2 inline __m256i LoadPair(const uint32_t* lo, const uint32_t* hi) {
@@ -81,38 +111,72 @@ KIVO_AVX2 inline __m256i LoadPair(const uint32_t* lo, const uint32_t* hi) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
 }
 
-// kPairs > 0: that many tap pairs per output (unrolled); 0: plan.mTaps / 2.
+// Four outputs j..j+3 from pair vectors; kPairs > 0: that many tap pairs (unrolled),
+// 0: taps / 2.
 template <int kPairs>
-KIVO_AVX2 void HorizontalRowPairs(const HorizontalPlan& plan, const uint32_t* pre, uint16_t* out) {
-  const int pairs = kPairs > 0 ? kPairs : plan.mTaps / 2;
+KIVO_AVX2 inline void HorizontalPairs(const int32_t* index, const __m256i* w, int taps,
+                                      const uint32_t* pre, uint16_t* out) {
+  const int pairs = kPairs > 0 ? kPairs : taps / 2;
   const __m256i interleave = _mm256_setr_epi8(0, Z, 4, Z, 1, Z, 5, Z, 2, Z, 6, Z, 3, Z, 7, Z,
                                               0, Z, 4, Z, 1, Z, 5, Z, 2, Z, 6, Z, 3, Z, 7, Z);
-  const __m256i k128 = _mm256_set1_epi32(128);
-  const int32_t* index = plan.mIndex.data();
-  const __m256i* w = reinterpret_cast<const __m256i*>(plan.mPairWeights.data());
-  for (int j = 0; j < plan.mOutCount; j += 4, w += 2 * pairs) {
-    const uint32_t* p0 = pre + index[j];
-    const uint32_t* p1 = pre + index[j + 1];
-    const uint32_t* p2 = pre + index[j + 2];
-    const uint32_t* p3 = pre + index[j + 3];
-    __m256i accA = k128, accB = k128;
-    for (int q = 0; q < pairs; ++q) {
-      __m256i a = _mm256_shuffle_epi8(LoadPair(p0 + 2 * q, p2 + 2 * q), interleave);
-      __m256i b = _mm256_shuffle_epi8(LoadPair(p1 + 2 * q, p3 + 2 * q), interleave);
-      accA = _mm256_add_epi32(accA, _mm256_madd_epi16(a, _mm256_loadu_si256(w + 2 * q)));
-      accB = _mm256_add_epi32(accB, _mm256_madd_epi16(b, _mm256_loadu_si256(w + 2 * q + 1)));
+  const uint32_t* p0 = pre + index[0];
+  const uint32_t* p1 = pre + index[1];
+  const uint32_t* p2 = pre + index[2];
+  const uint32_t* p3 = pre + index[3];
+  __m256i accA = _mm256_set1_epi32(128), accB = _mm256_set1_epi32(128);
+  for (int q = 0; q < pairs; ++q) {
+    __m256i a = _mm256_shuffle_epi8(LoadPair(p0 + 2 * q, p2 + 2 * q), interleave);
+    __m256i b = _mm256_shuffle_epi8(LoadPair(p1 + 2 * q, p3 + 2 * q), interleave);
+    accA = _mm256_add_epi32(accA, _mm256_madd_epi16(a, _mm256_loadu_si256(w + 2 * q)));
+    accB = _mm256_add_epi32(accB, _mm256_madd_epi16(b, _mm256_loadu_si256(w + 2 * q + 1)));
+  }
+  // Halves: (j, j+1) and (j+2, j+3).
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      _mm256_packus_epi32(_mm256_srli_epi32(accA, 8), _mm256_srli_epi32(accB, 8)));
+}
+
+template <int kTaps>
+KIVO_AVX2 void HorizontalBlocks(const HorizontalPlan& plan, const uint32_t* pre, uint16_t* out) {
+  const int taps = kTaps > 0 ? kTaps : plan.mTaps, pairs = taps / 2;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i seven = _mm256_set1_epi32(7);
+  const __m256i k128 = _mm256_set1_epi16(128);
+  const __m256i* perm = reinterpret_cast<const __m256i*>(plan.mBlockPerm.data());
+  const __m256i* weights = reinterpret_cast<const __m256i*>(plan.mBlockWeights.data());
+  const __m256i* pairWeights = reinterpret_cast<const __m256i*>(plan.mPairWeights.data());
+  const int blocks = plan.mOutCount / 8;
+  for (int b = 0; b < blocks; ++b, perm += taps, weights += 2 * taps, pairWeights += 4 * pairs) {
+    const int base = plan.mBlockBase[b];
+    uint16_t* o = out + 32 * b;
+    if (base < 0) {
+      const int32_t* index = plan.mIndex.data() + 8 * b;
+      HorizontalPairs<kTaps / 2>(index, pairWeights, taps, pre, o);
+      HorizontalPairs<kTaps / 2>(index + 4, pairWeights + 2 * pairs, taps, pre, o + 16);
+      continue;
     }
-    // Halves: (j, j+1) and (j+2, j+3).
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j),
-                        _mm256_packus_epi32(_mm256_srli_epi32(accA, 8), _mm256_srli_epi32(accB, 8)));
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pre + base));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pre + base + 8));
+    __m256i acc0 = k128, acc1 = k128;
+    for (int k = 0; k < taps; ++k) {
+      const __m256i p = _mm256_loadu_si256(perm + k);
+      const __m256i px = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, p),
+                                            _mm256_permutevar8x32_epi32(hi, p),
+                                            _mm256_cmpgt_epi32(p, seven));
+      acc0 = _mm256_add_epi16(acc0, _mm256_mullo_epi16(_mm256_unpacklo_epi8(px, zero),
+                                                       _mm256_loadu_si256(weights + 2 * k)));
+      acc1 = _mm256_add_epi16(acc1, _mm256_mullo_epi16(_mm256_unpackhi_epi8(px, zero),
+                                                       _mm256_loadu_si256(weights + 2 * k + 1)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_srli_epi16(acc0, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 16), _mm256_srli_epi16(acc1, 8));
   }
 }
 
 KIVO_AVX2 void HorizontalRow(const HorizontalPlan& plan, const uint32_t* pre, uint16_t* out) {
   switch (plan.mTaps) {
-    case 2: HorizontalRowPairs<1>(plan, pre, out); break;
-    case 4: HorizontalRowPairs<2>(plan, pre, out); break;
-    default: HorizontalRowPairs<0>(plan, pre, out); break;
+    case 2: HorizontalBlocks<2>(plan, pre, out); break;
+    case 4: HorizontalBlocks<4>(plan, pre, out); break;
+    default: HorizontalBlocks<0>(plan, pre, out); break;
   }
 }
 
@@ -193,7 +257,7 @@ KIVO_AVX2 void WriteNormalRow(uint32_t* d, const uint32_t* v, int n, const Blend
     if (v[j] >> 24) d[j] = BlendNormal(d[j], Unpremultiply(v[j], recip), bw);
 }
 
-const RowKernels kAvx2 = {PreparePairs, PremultiplyRow, HorizontalRow, VerticalRow,
+const RowKernels kAvx2 = {PrepareBlocks, PremultiplyRow, HorizontalRow, VerticalRow,
                           WriteNormalRow};
 
 }  // namespace
