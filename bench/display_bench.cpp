@@ -1,9 +1,15 @@
 // Display/Sprites200: one 800 x 600 frame (an opaque background and 200 alpha-blended
 // 128 x 128 sprites cut from 8 images) drawn off-screen through the renderer
 // (Display/Sprites200/kivo) and through a minimal hand-written GL loop
-// (Display/Sprites200/rawgl), same device, same inputs, waiting for GL each frame.
+// (Display/Sprites200/rawgl), same device, same inputs. Both loops do the same GL work:
+// the same textures (the background in the renderer's texture pieces, since no device
+// piece may exceed the renderer's size rules), the same number of vertices, the same
+// blending, one draw call per texture run, and a glFinish at the end of every frame.
+// Compare the medians of --benchmark_repetitions=5; the rawgl/kivo time ratio is the
+// renderer's efficiency (target >= 0.9).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -29,7 +35,7 @@ struct Scene {
   uint32_t mTarget = 0;
   std::vector<uint32_t> mBackground;
   std::vector<std::vector<uint32_t>> mSprites;
-  std::vector<GlReferenceSprites::Sprite> mPlacement;  // index kImages = background
+  std::vector<GlReferenceSprites::Sprite> mPlacement;  // the 200 sprites
   std::string mError;
 
   Scene() {
@@ -96,6 +102,8 @@ void BM_Sprites200Kivo(benchmark::State& state) {
     d3d.EndScene();
     scene.mDevice->Finish();
   }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                             benchmark::Counter::kIsRate);
   d3d.Cleanup();
 }
 
@@ -105,6 +113,16 @@ void BM_Sprites200RawGl(benchmark::State& state) {
     state.SkipWithError(("no OpenGL context: " + scene.mError).c_str());
     return;
   }
+  // The renderer's texture layout for the background on this device.
+  D3DDeviceLimits limits;
+  {
+    BenchHost host;
+    D3DInterface d3d(host);
+    d3d.Init(scene.mDevice.get(), scene.mTarget, kW, kH);
+    limits = d3d.GetLimits();
+  }
+  TextureData layout;
+  ComputeTextureLayout(limits, kW, kH, kFormatA8R8G8B8, &layout);
   GlReferenceSprites raw(*scene.mDevice);
   std::vector<const uint32_t*> images;
   std::vector<int> widths, heights;
@@ -113,23 +131,53 @@ void BM_Sprites200RawGl(benchmark::State& state) {
     widths.push_back(kSprite);
     heights.push_back(kSprite);
   }
-  images.push_back(scene.mBackground.data());
-  widths.push_back(kW);
-  heights.push_back(kH);
+  // Background pieces: full-size textures whose texels beyond the image repeat its last
+  // column and row, drawn as quads of the part they hold.
+  std::vector<std::vector<uint32_t>> pieces;
+  std::vector<GlReferenceSprites::Sprite> frame;
+  for (int row = 0; row < layout.mPiecesDown; ++row) {
+    for (int col = 0; col < layout.mPiecesAcross; ++col) {
+      const TexturePiece& piece = layout.Piece(col, row);
+      const int x0 = col * layout.mPieceWidth, y0 = row * layout.mPieceHeight;
+      const int partW = std::min({layout.mPieceWidth, kW - x0, piece.mWidth});
+      const int partH = std::min({layout.mPieceHeight, kH - y0, piece.mHeight});
+      std::vector<uint32_t> px(static_cast<size_t>(piece.mWidth) * piece.mHeight);
+      for (int y = 0; y < piece.mHeight; ++y) {
+        for (int x = 0; x < piece.mWidth; ++x) {
+          px[static_cast<size_t>(y) * piece.mWidth + x] =
+              scene.mBackground[static_cast<size_t>(y0 + std::min(y, partH - 1)) * kW + x0 +
+                                std::min(x, partW - 1)];
+        }
+      }
+      GlReferenceSprites::Sprite quad;
+      quad.mImage = static_cast<int>(kImages + pieces.size());
+      quad.mX = static_cast<float>(x0);
+      quad.mY = static_cast<float>(y0);
+      quad.mWidth = static_cast<float>(partW);
+      quad.mHeight = static_cast<float>(partH);
+      quad.mMaxU = static_cast<float>(partW) / piece.mWidth;
+      quad.mMaxV = static_cast<float>(partH) / piece.mHeight;
+      frame.push_back(quad);
+      widths.push_back(piece.mWidth);
+      heights.push_back(piece.mHeight);
+      pieces.push_back(std::move(px));
+    }
+  }
+  for (const auto& px : pieces) images.push_back(px.data());
   std::string error;
   if (!raw.Load(images, widths, heights, &error)) {
     state.SkipWithError(error.c_str());
     return;
   }
-  std::vector<GlReferenceSprites::Sprite> frame;
-  frame.push_back({kImages, 0, 0});
   frame.insert(frame.end(), scene.mPlacement.begin(), scene.mPlacement.end());
   scene.mDevice->BindRenderTarget(scene.mTarget);
   for (auto _ : state) raw.DrawFrame(frame, kW, kH);
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                             benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_Sprites200Kivo)->Name("Display/Sprites200/kivo")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sprites200RawGl)->Name("Display/Sprites200/rawgl")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sprites200Kivo)->Name("Display/Sprites200/kivo")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sprites200RawGl)->Name("Display/Sprites200/rawgl")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace Kivo

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 #include "engine/graphics/draw_mode.h"
 #include "engine/graphics/memory_image.h"
@@ -105,7 +106,11 @@ Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
 
 // [SECTION] Device
 
-D3DInterface::D3DInterface(D3DHost& host) : mHost(host) {}
+D3DInterface::D3DInterface(D3DHost& host) : mHost(host) {
+  mScratchPoly.reserve(100);
+  mScratchClip.reserve(100);
+  UpdateMatrices();
+}
 
 D3DInterface::~D3DInterface() { Cleanup(); }
 
@@ -137,6 +142,7 @@ bool D3DInterface::Init(GlDevice* device, uint32_t renderTarget, int width, int 
   mLimits.mSupportedFormats = kFormatA8R8G8B8 | kFormatA4R4G4B4;
   mDevice->ClearRenderTarget(0xFF000000u, true);
   mWorld = mProjection = mView = Matrix4{};
+  UpdateMatrices();
   std::string err = mDevice->TakeErrorName();
   if (err != "GL_NO_ERROR") {
     mErrorText = "Clear: " + err;
@@ -232,19 +238,21 @@ const TextureData* D3DInterface::GetTextureData(const MemoryImage* image) const 
   return it == mImages.end() ? nullptr : it->second.get();
 }
 
-bool D3DInterface::PrepareImage(MemoryImage* image) {
-  if (!image || !mDevice) return false;
+bool D3DInterface::PrepareImage(MemoryImage* image) { return PrepareTextures(image) != nullptr; }
+
+TextureData* D3DInterface::PrepareTextures(MemoryImage* image) {
+  if (!image || !mDevice) return nullptr;
   std::lock_guard<std::recursive_mutex> lock(mHost.GetDisplayLock());
   std::unique_ptr<TextureData>& slot = mImages[image];
   if (!slot) slot = std::make_unique<TextureData>();
   TextureData* data = slot.get();
   if (data->mFormat != kFormatNone && data->mWidth == image->mWidth &&
       data->mHeight == image->mHeight && data->mChangeCount == image->GetPixelChangeCount()) {
-    return true;
+    return data;
   }
-  if (image->mWidth <= 0 || image->mHeight <= 0 || !image->GetBits()) return false;
+  if (image->mWidth <= 0 || image->mHeight <= 0 || !image->GetBits()) return nullptr;
   int format = ChooseFormat(image);
-  if (format == kFormatNone) return false;
+  if (format == kFormatNone) return nullptr;
   bool rebuilt = false;
   if (data->mWidth != image->mWidth || data->mHeight != image->mHeight ||
       data->mFormat != format || data->mPieces.empty() || data->mPieces[0].mTexture == 0) {
@@ -255,12 +263,12 @@ bool D3DInterface::PrepareImage(MemoryImage* image) {
   data->mFormat = format;
   if (!UploadPieces(image, data, rebuilt)) {
     data->mFormat = kFormatNone;
-    return false;
+    return nullptr;
   }
   data->mWidth = image->mWidth;
   data->mHeight = image->mHeight;
   data->mChangeCount = image->GetPixelChangeCount();
-  return true;
+  return data;
 }
 
 bool D3DInterface::UploadPieces(MemoryImage* image, TextureData* data, bool rebuilt) {
@@ -443,9 +451,7 @@ void ClipEdge(std::vector<GlVertex>& poly, std::vector<GlVertex>& scratch, int w
 // The clip rectangle covers whole pixels: with pixel centres on integer coordinates its
 // edges lie half a pixel before left/top and before right/bottom, so no pixel centre
 // ever falls on a clip edge (GL's fill rule would then decide).
-void ClipToRect(std::vector<GlVertex>& poly, const Rect& clip) {
-  std::vector<GlVertex> scratch;
-  scratch.reserve(100);
+void ClipToRect(std::vector<GlVertex>& poly, std::vector<GlVertex>& scratch, const Rect& clip) {
   const float left = clip.mX - 0.5f, top = clip.mY - 0.5f;
   const float right = left + clip.mWidth, bottom = top + clip.mHeight;
   ClipEdge(poly, scratch, 0, left, true);
@@ -461,21 +467,29 @@ bool Outside(const GlVertex& v, const Rect& clip) {
 
 }  // namespace
 
+void D3DInterface::UpdateMatrices() {
+  const Matrix4 screen = ScreenMatrix(mWidth, mHeight);
+  const Matrix4 world = Multiply(Multiply(mWorld, mView), mProjection);
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      mScreenMatrix[i * 4 + j] = screen.m[i][j];
+      mWorldMatrix[i * 4 + j] = world.m[i][j];
+    }
+  }
+}
+
 GlDrawState D3DInterface::BaseState(bool world) const {
   GlDrawState s;
-  Matrix4 m = world ? Multiply(Multiply(mWorld, mView), mProjection) : ScreenMatrix(mWidth, mHeight);
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) s.mMatrix[i * 4 + j] = m.m[i][j];
-  }
+  std::memcpy(s.mMatrix, world ? mWorldMatrix : mScreenMatrix, sizeof(s.mMatrix));
   s.mBlend = mBlendMode == DRAW_MODE_ADDITIVE ? GlBlend::kAdditive : GlBlend::kNormal;
   s.mDepthTest = mDepthTest;
   return s;
 }
 
-MemoryImage* D3DInterface::Prepared(Image* image) {
-  auto* memory = dynamic_cast<MemoryImage*>(image);
-  if (!memory || !BeginScene() || !PrepareImage(memory)) return nullptr;
-  return memory;
+const TextureData* D3DInterface::Prepared(Image* image, MemoryImage** memory) {
+  *memory = dynamic_cast<MemoryImage*>(image);
+  if (!*memory || !BeginScene()) return nullptr;
+  return PrepareTextures(*memory);
 }
 
 void D3DInterface::Send(const GlDrawState& state, int primitive, const GlVertex* v, int count,
@@ -484,18 +498,17 @@ void D3DInterface::Send(const GlDrawState& state, int primitive, const GlVertex*
   mDevice->Draw(state, static_cast<GlPrimitive>(primitive), v, count);
 }
 
-void D3DInterface::DrawPartsTransformed(MemoryImage* image, const Rect& srcRect,
-                                        const Matrix3& matrix, float addX, float addY,
-                                        bool fromCentre, const Rect* clip, uint32_t color,
-                                        const char* call) {
-  const TextureData& data = *mImages[image];
+void D3DInterface::DrawPartsTransformed(MemoryImage* image, const TextureData& data,
+                                        const Rect& srcRect, const Matrix3& matrix, float addX,
+                                        float addY, bool fromCentre, const Rect* clip,
+                                        uint32_t color, const char* call) {
   Rect src = srcRect.Intersection(Rect(0, 0, image->mWidth, image->mHeight));
   if (src.mWidth <= 0 || src.mHeight <= 0) return;
   GlDrawState state = BaseState(false);
   state.mCombine = GlCombine::kTexture;
   const float originX = src.mX + (fromCentre ? src.mWidth / 2.0f : 0.0f);
   const float originY = src.mY + (fromCentre ? src.mHeight / 2.0f : 0.0f);
-  std::vector<GlVertex> poly;
+  std::vector<GlVertex>& poly = mScratchPoly;
   for (int y = src.mY; y < src.mY + src.mHeight;) {
     int row = y / data.mPieceHeight;
     int yEnd = std::min(src.mY + src.mHeight, (row + 1) * data.mPieceHeight);
@@ -524,7 +537,7 @@ void D3DInterface::DrawPartsTransformed(MemoryImage* image, const Rect& srcRect,
       state.mTexture0 = piece.mTexture;
       if (anyOutside) {
         poly.assign(quad, quad + 4);
-        ClipToRect(poly, *clip);
+        ClipToRect(poly, mScratchClip, *clip);
         if (poly.size() >= 3) {
           Send(state, static_cast<int>(GlPrimitive::kTriangleFan), poly.data(),
                static_cast<int>(poly.size()), call);
@@ -543,13 +556,13 @@ void D3DInterface::DrawTexturedTriangles(const TextureData& data, const GlDrawSt
                                          std::vector<GlVertex>& tris, const Rect* clip,
                                          const char* call) {
   GlDrawState state = base;
-  std::vector<GlVertex> poly;
-  std::vector<GlVertex> scratch;
+  std::vector<GlVertex>& poly = mScratchPoly;
+  std::vector<GlVertex>& scratch = mScratchClip;
   auto emit = [&](std::vector<GlVertex>& p) {
     if (clip) {
       bool outside = false;
       for (const GlVertex& v : p) outside = outside || Outside(v, *clip);
-      if (outside) ClipToRect(p, *clip);
+      if (outside) ClipToRect(p, scratch, *clip);
     }
     if (p.size() >= 3) {
       Send(state, static_cast<int>(GlPrimitive::kTriangleFan), p.data(),
@@ -607,10 +620,11 @@ void D3DInterface::DrawTexturedTriangles(const TextureData& data, const GlDrawSt
 
 void D3DInterface::Blt(Image* image, float x, float y, const Rect& srcRect, const Color& color,
                        int drawMode) {
-  MemoryImage* memory = Prepared(image);
-  if (!memory) return;
+  MemoryImage* memory = nullptr;
+  const TextureData* data = Prepared(image, &memory);
+  if (!data) return;
   ApplyDrawMode(drawMode);
-  DrawPartsTransformed(memory, srcRect, Matrix3{}, x - 0.5f, y - 0.5f, false, nullptr,
+  DrawPartsTransformed(memory, *data, srcRect, Matrix3{}, x - 0.5f, y - 0.5f, false, nullptr,
                        color.ToInt(), "DrawPrimitive (Tri) 1");
 }
 
@@ -624,78 +638,84 @@ void D3DInterface::BltF(Image* image, float x, float y, const Rect& srcRect, con
     return;
   }
   if (x >= cr || y >= cb || right <= clip.mX || bottom <= clip.mY) return;
-  MemoryImage* memory = Prepared(image);
-  if (!memory) return;
+  MemoryImage* memory = nullptr;
+  const TextureData* data = Prepared(image, &memory);
+  if (!data) return;
   ApplyDrawMode(drawMode);
   Matrix3 m;
   m.Translate(x, y);
-  DrawPartsTransformed(memory, srcRect, m, -0.5f, -0.5f, false, &clip, color.ToInt(),
+  DrawPartsTransformed(memory, *data, srcRect, m, -0.5f, -0.5f, false, &clip, color.ToInt(),
                        "DrawPrimitive (Tri) 2");
 }
 
 void D3DInterface::BltMirror(Image* image, float x, float y, const Rect& srcRect,
                              const Color& color, int drawMode) {
-  MemoryImage* memory = Prepared(image);
-  if (!memory) return;
+  MemoryImage* memory = nullptr;
+  const TextureData* data = Prepared(image, &memory);
+  if (!data) return;
   ApplyDrawMode(drawMode);
   Matrix3 m;
   m.Translate(static_cast<float>(-srcRect.mWidth), 0);
   m.Scale(-1, 1);
   m.Translate(x, y);
-  DrawPartsTransformed(memory, srcRect, m, -0.5f, -0.5f, false, nullptr, color.ToInt(),
+  DrawPartsTransformed(memory, *data, srcRect, m, -0.5f, -0.5f, false, nullptr, color.ToInt(),
                        "DrawPrimitive (Tri) 2");
 }
 
 void D3DInterface::StretchBlt(Image* image, const Rect& destRect, const Rect& srcRect,
                               const Rect& clip, const Color& color, int drawMode) {
   if (srcRect.mWidth <= 0 || srcRect.mHeight <= 0) return;
-  MemoryImage* memory = Prepared(image);
-  if (!memory) return;
+  MemoryImage* memory = nullptr;
+  const TextureData* data = Prepared(image, &memory);
+  if (!data) return;
   ApplyDrawMode(drawMode);
   Matrix3 m;
   m.Scale(static_cast<float>(destRect.mWidth) / srcRect.mWidth,
           static_cast<float>(destRect.mHeight) / srcRect.mHeight);
   m.Translate(static_cast<float>(destRect.mX), static_cast<float>(destRect.mY));
-  DrawPartsTransformed(memory, srcRect, m, -0.5f, -0.5f, false, &clip, color.ToInt(),
+  DrawPartsTransformed(memory, *data, srcRect, m, -0.5f, -0.5f, false, &clip, color.ToInt(),
                        "DrawPrimitive (Tri) 2");
 }
 
 void D3DInterface::StretchBltMirror(Image* image, const Rect& destRect, const Rect& srcRect,
                                     const Rect& clip, const Color& color, int drawMode) {
   if (srcRect.mWidth <= 0 || srcRect.mHeight <= 0) return;
-  MemoryImage* memory = Prepared(image);
-  if (!memory) return;
+  MemoryImage* memory = nullptr;
+  const TextureData* data = Prepared(image, &memory);
+  if (!data) return;
   ApplyDrawMode(drawMode);
   Matrix3 m;
   m.Translate(static_cast<float>(-srcRect.mWidth), 0);
   m.Scale(-static_cast<float>(destRect.mWidth) / srcRect.mWidth,
           static_cast<float>(destRect.mHeight) / srcRect.mHeight);
   m.Translate(static_cast<float>(destRect.mX), static_cast<float>(destRect.mY));
-  DrawPartsTransformed(memory, srcRect, m, -0.5f, -0.5f, false, &clip, color.ToInt(),
+  DrawPartsTransformed(memory, *data, srcRect, m, -0.5f, -0.5f, false, &clip, color.ToInt(),
                        "DrawPrimitive (Tri) 2");
 }
 
 void D3DInterface::BltRotated(Image* image, float x, float y, const Rect& srcRect,
                               const Rect& clip, const Color& color, int drawMode, double angle,
                               float centerX, float centerY) {
-  MemoryImage* memory = Prepared(image);
-  if (!memory) return;
+  MemoryImage* memory = nullptr;
+  const TextureData* data = Prepared(image, &memory);
+  if (!data) return;
   ApplyDrawMode(drawMode);
   Matrix3 m;
   m.Translate(-centerX, -centerY);
   m.Rotate(static_cast<float>(angle));
   m.Translate(centerX + x, centerY + y);
-  DrawPartsTransformed(memory, srcRect, m, -0.5f, -0.5f, false, &clip, color.ToInt(),
+  DrawPartsTransformed(memory, *data, srcRect, m, -0.5f, -0.5f, false, &clip, color.ToInt(),
                        "DrawPrimitive (Tri) 3");
 }
 
 void D3DInterface::BltMatrix(Image* image, float x, float y, const Matrix3& matrix,
                              const Rect& clip, const Color& color, int drawMode,
                              const Rect& srcRect) {
-  MemoryImage* memory = Prepared(image);
-  if (!memory) return;
+  MemoryImage* memory = nullptr;
+  const TextureData* data = Prepared(image, &memory);
+  if (!data) return;
   ApplyDrawMode(drawMode);
-  DrawPartsTransformed(memory, srcRect, matrix, x, y, true, &clip, color.ToInt(),
+  DrawPartsTransformed(memory, *data, srcRect, matrix, x, y, true, &clip, color.ToInt(),
                        "DrawPrimitive (Tri) 4");
 }
 
@@ -703,22 +723,23 @@ void D3DInterface::BltTrianglesTex(Image* image, const TexVertex (*triangles)[3]
                                    const Rect& clip, const Color& color, int drawMode, float tx,
                                    float ty) {
   if (!triangles || count <= 0) return;
-  MemoryImage* memory = Prepared(image);
-  if (!memory) return;
+  MemoryImage* memory = nullptr;
+  const TextureData* data = Prepared(image, &memory);
+  if (!data) return;
   ApplyDrawMode(drawMode);
-  const TextureData& data = *mImages[memory];
-  std::vector<GlVertex> tris;
+  std::vector<GlVertex>& tris = mScratchTriangles;
+  tris.clear();
   tris.reserve(static_cast<size_t>(count) * 3);
   for (int t = 0; t < count; ++t) {
     for (int k = 0; k < 3; ++k) {
       const TexVertex& v = triangles[t][k];
       tris.push_back(MakeVertex(v.mX + tx, v.mY + ty, 0, v.mColor ? v.mColor : color.ToInt(),
-                                v.mU * data.mMaxU, v.mV * data.mMaxV));
+                                v.mU * data->mMaxU, v.mV * data->mMaxV));
     }
   }
   GlDrawState state = BaseState(false);
   state.mCombine = GlCombine::kTexture;
-  DrawTexturedTriangles(data, state, tris, &clip, "DrawPrimitive (TriList)");
+  DrawTexturedTriangles(*data, state, tris, &clip, "DrawPrimitive (TriList)");
 }
 
 void D3DInterface::FillRect(const Rect& rect, const Color& color, int drawMode) {
@@ -749,12 +770,13 @@ bool D3DInterface::FillPolygon3D(const FPoint* points, int count, const Rect* cl
   if (!points || count < 3) return false;
   if (!BeginScene()) return false;
   ApplyDrawMode(drawMode);
-  std::vector<GlVertex> poly;
+  std::vector<GlVertex>& poly = mScratchPoly;
+  poly.clear();
   poly.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     poly.push_back(MakeVertex(points[i].mX + tx, points[i].mY + ty, 0, color.ToInt(), 0, 0));
   }
-  if (clip) ClipToRect(poly, *clip);
+  if (clip) ClipToRect(poly, mScratchClip, *clip);
   if (poly.size() >= 3) {
     Send(BaseState(false), static_cast<int>(GlPrimitive::kTriangleFan), poly.data(),
          static_cast<int>(poly.size()), "DrawPrimitive (FillPoly)");
@@ -775,6 +797,7 @@ void D3DInterface::SetPerspective(const Matrix4& world, const Matrix4& projectio
   mWorld = world;
   mProjection = projection;
   mView = view;
+  UpdateMatrices();
   mDepthTest = true;
 }
 
@@ -782,6 +805,7 @@ void D3DInterface::ResetPerspective() {
   mWorld = mSavedWorld;
   mProjection = mSavedProjection;
   mView = mSavedView;
+  UpdateMatrices();
   mDepthTest = false;
 }
 
@@ -801,24 +825,26 @@ void D3DInterface::DrawPerspective(Image* image, Image* second, const Vertex3D* 
                                    int triangleCount, const Color& color, int drawMode,
                                    float tx, float ty, bool wrap) {
   if (!vertices || triangleCount <= 0) return;
-  MemoryImage* memory = Prepared(image);
-  if (!memory) return;
+  MemoryImage* memory = nullptr;
+  const TextureData* data = Prepared(image, &memory);
+  if (!data) return;
   MemoryImage* secondMemory = nullptr;
+  const TextureData* secondData = nullptr;
   if (second) {
-    secondMemory = Prepared(second);
-    if (!secondMemory) return;
+    secondData = Prepared(second, &secondMemory);
+    if (!secondData) return;
   }
   ApplyDrawMode(drawMode);
-  const TextureData& data = *mImages[memory];
   const float halfW = mWidth / 2.0f, halfH = mHeight / 2.0f;
-  std::vector<GlVertex> tris;
+  std::vector<GlVertex>& tris = mScratchTriangles;
+  tris.clear();
   tris.reserve(static_cast<size_t>(triangleCount) * 3);
   for (int t = 0; t < triangleCount; ++t) {
     for (int k = 0; k < 3; ++k) {
       const Vertex3D& v = vertices[t + k];
       GlVertex out = MakeVertex(v.mX - halfW + tx - 0.5f, v.mY + halfH + ty - 0.5f, v.mZ,
-                                v.mColor ? v.mColor : color.ToInt(), v.mU * data.mMaxU,
-                                v.mV * data.mMaxV);
+                                v.mColor ? v.mColor : color.ToInt(), v.mU * data->mMaxU,
+                                v.mV * data->mMaxV);
       out.mU2 = v.mU2;
       out.mV2 = v.mV2;
       tris.push_back(out);
@@ -827,13 +853,13 @@ void D3DInterface::DrawPerspective(Image* image, Image* second, const Vertex3D* 
   GlDrawState state = BaseState(true);
   state.mCombine = GlCombine::kTexture;
   state.mWrap0 = wrap;
-  if (secondMemory) {
+  if (secondData) {
     state.mCombine = GlCombine::kTwoTextures;
-    state.mTexture1 = mImages[secondMemory]->mPieces[0].mTexture;
+    state.mTexture1 = secondData->mPieces[0].mTexture;
     state.mWrap1 = true;
   }
-  DrawTexturedTriangles(data, state, tris, nullptr,
-                        secondMemory ? "SetTexture2 0" : "DrawPrimitive (Tri) 1");
+  DrawTexturedTriangles(*data, state, tris, nullptr,
+                        secondData ? "SetTexture2 0" : "DrawPrimitive (Tri) 1");
 }
 
 void D3DInterface::DrawTrianglesPerspective(Image* image, const Vertex3D* vertices,

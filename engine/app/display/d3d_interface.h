@@ -18,7 +18,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -190,12 +190,18 @@ class D3DInterface {
   void ApplyDrawMode(int drawMode);
   void RecordError(const char* call, const std::string& errorName);
   GlDrawState BaseState(bool world) const;
-  MemoryImage* Prepared(Image* image);
+  // BeginScene and PrepareTextures for a drawing operation; null when nothing can be
+  // drawn. *memory gets the image as a MemoryImage (null when it is none).
+  const TextureData* Prepared(Image* image, MemoryImage** memory);
+  // PrepareImage's work; the image's texture data, or null when no format could be set.
+  TextureData* PrepareTextures(MemoryImage* image);
+  // Recomputes the screen and world-view-projection matrices (row-major, row vectors).
+  void UpdateMatrices();
   void Send(const GlDrawState& state, int primitive, const GlVertex* v, int count,
             const char* call);
-  void DrawPartsTransformed(MemoryImage* image, const Rect& srcRect, const Matrix3& matrix,
-                            float addX, float addY, bool fromCentre, const Rect* clip,
-                            uint32_t color, const char* call);
+  void DrawPartsTransformed(MemoryImage* image, const TextureData& data, const Rect& srcRect,
+                            const Matrix3& matrix, float addX, float addY, bool fromCentre,
+                            const Rect* clip, uint32_t color, const char* call);
   void DrawTexturedTriangles(const TextureData& data, const GlDrawState& state,
                              std::vector<GlVertex>& tris, const Rect* clip,
                              const char* call);
@@ -216,7 +222,12 @@ class D3DInterface {
   int mBlendMode = 0;
   Matrix4 mWorld, mProjection, mView;
   Matrix4 mSavedWorld, mSavedProjection, mSavedView;
-  std::map<MemoryImage*, std::unique_ptr<TextureData>> mImages;  // the image set
+  float mScreenMatrix[16] = {};  // px (integer pixel centres) -> clip space
+  float mWorldMatrix[16] = {};   // world * view * projection
+  // Working arrays reused by every operation, so drawing allocates nothing once they
+  // have grown (clipping starts with room for 100 vertices).
+  std::vector<GlVertex> mScratchTriangles, mScratchPoly, mScratchClip;
+  std::unordered_map<MemoryImage*, std::unique_ptr<TextureData>> mImages;  // the image set
 };
 
 // Row-major 4 x 4 product a * b (row-vector convention: a acts first).

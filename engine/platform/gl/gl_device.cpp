@@ -5,6 +5,9 @@
 
 #include <cstring>
 #include <map>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/platform/platform.h"
 #include "engine/platform/sdl/sdl_platform.h"
@@ -239,8 +242,26 @@ GLuint Compile(const GlFunctions& gl, GLenum kind, const char* source, std::stri
 }
 }  // namespace
 
+namespace {
+// Mesa's software rasteriser bins every frame into freshly allocated blocks (about 33 KB
+// of state per texture change, megabytes for a busy frame) and frees them when the frame
+// is done. glibc hands a freed heap top above 128 KB back to the kernel at once, so each
+// frame paid for faulting those megabytes in again (measured: 20 ms of a 200-sprite frame).
+// Keeping up to 64 MB of free heap top removes that churn; memory is still reused.
+void KeepHeapTopForFrames() {
+#if defined(__GLIBC__)
+  static const bool sDone = [] {
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    return true;
+  }();
+  (void)sDone;
+#endif
+}
+}  // namespace
+
 bool GlDevice::Setup(std::string* error) {
   Impl& d = *mImpl;
+  KeepHeapTopForFrames();
   SDL_GL_MakeCurrent(d.mWindow, d.mContext);
   std::string missing;
   if (!d.gl.Load(&missing)) {

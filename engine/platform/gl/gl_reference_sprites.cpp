@@ -106,9 +106,11 @@ void GlReferenceSprites::DrawFrame(const std::vector<Sprite>& sprites, int targe
   d.mVertices.clear();
   for (const Sprite& s : sprites) {
     float x0 = s.mX, y0 = s.mY;
-    float x1 = x0 + d.mWidths[s.mImage], y1 = y0 + d.mHeights[s.mImage];
-    const float quad[24] = {x0, y0, 0, 0, x1, y0, 1, 0, x0, y1, 0, 1,
-                            x1, y0, 1, 0, x1, y1, 1, 1, x0, y1, 0, 1};
+    float x1 = x0 + (s.mWidth > 0 ? s.mWidth : d.mWidths[s.mImage]);
+    float y1 = y0 + (s.mHeight > 0 ? s.mHeight : d.mHeights[s.mImage]);
+    const float u = s.mMaxU, v = s.mMaxV;
+    const float quad[24] = {x0, y0, 0, 0, x1, y0, u, 0, x0, y1, 0, v,
+                            x1, y0, u, 0, x1, y1, u, v, x0, y1, 0, v};
     d.mVertices.insert(d.mVertices.end(), quad, quad + 24);
   }
   gl.glUseProgram(d.mProgram);

@@ -19,6 +19,8 @@ class GlReferenceSprites {
   struct Sprite {
     int mImage = 0;  // index into the loaded images
     float mX = 0, mY = 0;  // top-left, px
+    float mWidth = 0, mHeight = 0;  // drawn size, px; 0 = the image's size
+    float mMaxU = 1, mMaxV = 1;     // the part of the texture shown (texture pieces)
   };
 
   explicit GlReferenceSprites(GlDevice& device);  // not owned; must outlive this
