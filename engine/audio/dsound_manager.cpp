@@ -77,7 +77,7 @@ bool DSoundManager::LoadSound(int id, const std::string& fileName) {
 
   const std::string cacheName = CacheFileName(fileName);
   if (!cacheName.empty()) {
-    if (LoadWavFile(id, cacheName)) return Loaded();
+    if (LoadWavFile(id, cacheName, &fileName)) return Loaded();
     const size_t cut = cacheName.find_last_of('/');
     mFiles->MakeDirectories(cacheName.substr(0, cut));
   }
@@ -89,7 +89,7 @@ bool DSoundManager::LoadSound(int id, const std::string& fileName) {
   return false;
 }
 
-bool DSoundManager::LoadWavFile(int id, const std::string& path) {
+bool DSoundManager::LoadWavFile(int id, const std::string& path, const std::string* cacheOf) {
   std::vector<uint8_t> bytes;
   if (!mFiles->ReadFile(path, &bytes)) return false;
   PcmSound sound;
@@ -98,6 +98,12 @@ bool DSoundManager::LoadWavFile(int id, const std::string& path) {
   if (!DecodeWav(bytes, &sound, &dep, &error)) {
     mLastError = path + ": " + error;
     return false;
+  }
+  if (cacheOf) {
+    // A cache that cannot be checked against its source is never used: it could go
+    // stale without anyone noticing.
+    const bool names = dep.sourceName == *cacheOf + ".ogg" || dep.sourceName == *cacheOf + ".au";
+    if (!dep.present || !names || dep.fileTime == 0) return false;
   }
   if (dep.present && mFiles->LastWriteTime(dep.sourceName) != dep.fileTime) return false;  // stale
   return CreateSlotBuffer(id, sound);
@@ -121,8 +127,9 @@ bool DSoundManager::LoadDecoded(int id, const std::string& path,
     dep.present = true;
     dep.sourceName = path;
     dep.fileTime = mFiles->LastWriteTime(path);
-    // A cache that cannot be written only costs decoding time next run.
-    mFiles->WriteFileAtomic(cacheName, EncodeWav(sound, &dep, kCacheXorKey));
+    // A cache that cannot be written only costs decoding time next run. Without a
+    // source time (0) a later change to the source could not be noticed: no cache.
+    if (dep.fileTime != 0) mFiles->WriteFileAtomic(cacheName, EncodeWav(sound, &dep, kCacheXorKey));
   }
   return true;
 }

@@ -81,7 +81,10 @@ class DSoundManager : public SoundManager {
     PcmFormat format;
   };
 
-  bool LoadWavFile(int id, const std::string& path);
+  // cacheOf: non-null when `path` is the decoded-sound cache of that name; the file is
+  // then trusted only with a "dep " chunk naming that name's .ogg or .au and a known
+  // (non-zero) time that still matches the source.
+  bool LoadWavFile(int id, const std::string& path, const std::string* cacheOf = nullptr);
   bool LoadDecoded(int id, const std::string& path, bool (*decode)(std::span<const uint8_t>,
                                                                    PcmSound*, std::string*),
                    const std::string& cacheName);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <cstdlib>
@@ -289,6 +290,46 @@ TEST_F(SoundCacheTest, CorruptCacheFallsBackAndUnsafeNamesAreNotCached) {
   EXPECT_EQ(second->CacheFileName("/abs/path"), "");
   EXPECT_EQ(second->CacheFileName("c:\\x\\y"), "");
   EXPECT_EQ(second->CacheFileName("snd\\tone"), cacheDir + "snd/tone.wav");
+}
+
+// A cache is used only when it can be checked against its own source.
+TEST_F(SoundCacheTest, CachesThatCannotBeCheckedAreNotTrusted) {
+  const std::string cacheFile = Fresh()->CacheFileName("snd/tone");
+  ASSERT_TRUE(Fresh()->LoadSound(0, "snd/tone"));
+  WavDependency dep;
+  PcmSound pcm;
+  ASSERT_TRUE(DecodeWav(test::ReadBytes(cacheFile), &pcm, &dep, nullptr));
+  const PcmSound wrong = MakeSine(441, 0.1);  // what a stale cache would play
+
+  test::WriteBytes(dir.File("snd/other.ogg"), test::ReadBytes(dir.File("snd/tone.ogg")));
+  WavDependency other = dep;
+  other.sourceName = "snd/other.ogg";
+  other.fileTime = files.LastWriteTime("snd/other.ogg");
+  WavDependency timeless = dep;
+  timeless.fileTime = 0;
+  struct Case {
+    const char* what;
+    const WavDependency* dep;
+  } cases[] = {{"no dep chunk", nullptr},
+               {"dep names another source", &other},
+               {"dep without a source time", &timeless}};
+  for (const Case& c : cases) {
+    test::WriteBytes(cacheFile, EncodeWav(wrong, c.dep, kCacheXorKey));
+    auto m = Fresh();
+    ASSERT_TRUE(m->LoadSound(0, "snd/tone")) << c.what;
+    EXPECT_EQ(m->DecodeCount(), 1) << c.what;
+    EXPECT_EQ(m->SoundByteLength(0), size_t{22050} * 2) << c.what;
+  }
+
+  // A source whose time cannot be read gets no cache at all.
+  struct TimelessFiles : test::RootedFiles {
+    using RootedFiles::RootedFiles;
+    uint64_t LastWriteTime(const std::string&) override { return 0; }
+  } timelessFiles{dir.path()};
+  ASSERT_EQ(unlink(cacheFile.c_str()), 0);
+  DSoundManager m(device, &timelessFiles, cacheDir);
+  ASSERT_TRUE(m.LoadSound(0, "snd/tone"));
+  EXPECT_TRUE(test::ReadBytes(cacheFile).empty()) << "no cache without a source time";
 }
 
 TEST_F(SoundCacheTest, AuSamplesLoadAndCache) {
