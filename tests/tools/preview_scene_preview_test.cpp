@@ -107,6 +107,9 @@ TEST_F(ScenePreviewTest, ClassesDrawTheirFirstFrameCells) {
       Rec("cloud", kTypeCloud, 300, 10, 400, 50, {{"_keyImg", "strip4"}}),
       Rec("leaf", kTypeLeaf, 300, 100, 100, 50, {{"_keyImg", "strip2"}}),
       Rec("gspr", kTypeGameSprite, 450, 100, 100, 50, {{"_keyImg", "strip3"}}),
+      // The texture repeats twice across (4 cells of 50 px each time) through a mask of alpha 128.
+      Rec("water", kTypeWater, 0, 300, 400, 100,
+          {{"_keyImgMask", "half"}, {"_keyImgTexture", "strip4"}, {"_fXScale", "2"}, {"_fYScale", "1"}}),
   };
   AddScene("mnTest", root);
   ASSERT_TRUE(Render("mnTest")) << Messages();
@@ -120,8 +123,14 @@ TEST_F(ScenePreviewTest, ClassesDrawTheirFirstFrameCells) {
   EXPECT_EQ(At(650, 35), kCells[3]);
   EXPECT_EQ(At(350, 125), kCells[0]) << "leaves draw as sprites";
   EXPECT_EQ(At(500, 125), kCells[0]) << "game sprites draw as sprites";
+  for (int x : {25, 225}) {
+    const uint32_t p = At(x, 350);
+    EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), 128, 3) << "water at x " << x << ": " << std::hex << p;
+    EXPECT_EQ(p & 0xFFFF, 0u) << "water at x " << x << ": " << std::hex << p;
+  }
+  EXPECT_NEAR(static_cast<int>((At(75, 350) >> 8) & 0xFF), 128, 3) << "the second texture cell is green";
   EXPECT_EQ(At(5, 5), kBlack) << "outside every quad the canvas stays black";
-  EXPECT_EQ(At(5, 300), kBlack) << "a grouping node draws nothing";
+  EXPECT_EQ(At(5, 500), kBlack) << "a grouping node draws nothing";
   EXPECT_EQ(mDiags.Items().size(), 0u) << Messages();
 }
 
@@ -238,6 +247,9 @@ TEST_F(ScenePreviewTest, TextsAndCaptionsUseTheManifestFontAndTheirAlignment) {
       Rec("txtLeft", kTypeText, 0, 0, 400, 40, {{"_keyText", "hello"}, {"_sFont", "FONT_GENERAL"}}),
       Rec("txtRight", kTypeText, 0, 100, 400, 40,
           {{"_keyText", "hello"}, {"_sFont", "FONT_GENERAL"}, {"_iAlign", "1"}, {"_colObj", "255"}}),
+      // An empty edit box shows its caret (3 px wide) in the colour in effect: the red of
+      // the text drawn before it.
+      Rec("edit", kTypeEditBox, 600, 200, 100, 30, {{"_sFont", "FONT_GENERAL"}}),
       Rec("btn", kTypeButton, 500, 300, 200, 60, {{"_keyText", "hello"}, {"_sFont", "FONT_GENERAL"}}),
   };
   AddScene("mnTest", root);
@@ -264,6 +276,9 @@ TEST_F(ScenePreviewTest, TextsAndCaptionsUseTheManifestFontAndTheirAlignment) {
   EXPECT_GT(right, 390) << "_iAlign 1 is right-aligned within the 400 px quad";
   EXPECT_LE(right, 400);
   EXPECT_EQ(sample & 0x00FFFF, 0u) << "the text takes the object colour (red): " << std::hex << sample;
+  EXPECT_EQ(At(600, 210), 0xFFFF0000u);
+  EXPECT_EQ(At(602, 229), 0xFFFF0000u);
+  EXPECT_EQ(At(603, 210), kBlack);
   inkColumns(300, 360, &left, &right, &sample);
   EXPECT_NEAR((left + right) / 2, 600, 3) << "a button caption is centred on the quad";
 }

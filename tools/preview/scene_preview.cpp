@@ -360,6 +360,7 @@ void DrawSprite(DrawContext& c, const SceneRecord& rec, const std::string& where
   std::string key;
   if (!LastValue(rec, "_keyImg", &key)) return;
   MemoryImage* image = c.mAssets.Image(key, where);
+  if (!image) return;
   Color color = ObjectColor(rec);
   c.mGraphics.SetColor(color);
   DrawQuadCell(c.mCanvas, image, QuadOf(rec.mQuad), 1, 1, color, Additive(rec));
@@ -470,9 +471,9 @@ void DrawWater(DrawContext& c, const SceneRecord& rec, const std::string& where)
   std::string key;
   MemoryImage* mask = LastValue(rec, "_keyImgMask", &key) ? c.mAssets.Image(key, where) : nullptr;
   MemoryImage* texture = LastValue(rec, "_keyImgTexture", &key) ? c.mAssets.Image(key, where) : nullptr;
+  if (!mask || !texture) return;
   const Color color = ObjectColor(rec);
   c.mGraphics.SetColor(color);
-  if (!mask || !texture) return;
   const float xScale = FloatProperty(rec, "_fXScale", 0);
   const float yScale = FloatProperty(rec, "_fYScale", 0);
   const int w = mask->GetWidth(), h = mask->GetHeight();
