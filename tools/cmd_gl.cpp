@@ -16,6 +16,8 @@
 // Quads use the game's scene transforms (perspective for width x height, near 1, far 10,
 // eye at (0, 0, -1)); corners are top-left, top-right, bottom-right, bottom-left in
 // screen px with a depth. "color" defaults to opaque white, "mode" to normal.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -77,13 +79,40 @@ class ToolHost : public D3DHost {
   std::recursive_mutex mLock;
 };
 
-// Reads [r, g, b] or [r, g, b, a]; false when malformed.
+// Scene values are checked before use: a wrong type or a number out of range gives a
+// message and exit status 1, never an exception or an undefined conversion.
+constexpr double kMaxCoordinate = 1.0e6;  // px; far beyond any target
+
+// A number within +-kMaxCoordinate, truncated to int.
+bool ReadInt(const json& value, int* out) {
+  if (!value.is_number()) return false;
+  double v = value.get<double>();
+  if (!(v >= -kMaxCoordinate && v <= kMaxCoordinate)) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+// obj[key] as a float within +-kMaxCoordinate, or fallback when absent.
+bool ReadFloat(const json& obj, const char* key, float fallback, float* out) {
+  if (!obj.contains(key)) {
+    *out = fallback;
+    return true;
+  }
+  const json& value = obj[key];
+  if (!value.is_number()) return false;
+  double v = value.get<double>();
+  if (!(v >= -kMaxCoordinate && v <= kMaxCoordinate)) return false;
+  *out = static_cast<float>(v);
+  return true;
+}
+
+// Reads [r, g, b] or [r, g, b, a] (each clamped to 0..255); false when malformed.
 bool ReadColor(const json& value, Color* out) {
   if (!value.is_array() || value.size() < 3 || value.size() > 4) return false;
   int c[4] = {0, 0, 0, 255};
   for (size_t i = 0; i < value.size(); ++i) {
-    if (!value[i].is_number_integer()) return false;
-    c[i] = std::clamp(value[i].get<int>(), 0, 255);
+    if (!value[i].is_number_integer() || !ReadInt(value[i], &c[i])) return false;
+    c[i] = std::clamp(c[i], 0, 255);
   }
   *out = Color(c[0], c[1], c[2], c[3]);
   return true;
@@ -92,8 +121,7 @@ bool ReadColor(const json& value, Color* out) {
 bool ReadInts(const json& value, size_t count, int* out) {
   if (!value.is_array() || value.size() != count) return false;
   for (size_t i = 0; i < count; ++i) {
-    if (!value[i].is_number()) return false;
-    out[i] = value[i].get<int>();
+    if (!ReadInt(value[i], &out[i])) return false;
   }
   return true;
 }
@@ -101,7 +129,7 @@ bool ReadInts(const json& value, size_t count, int* out) {
 std::unique_ptr<MemoryImage> MakeSceneImage(const std::string& name, const json& desc,
                                             std::string* error) {
   auto image = std::make_unique<MemoryImage>();
-  if (desc.contains("file") && desc["file"].is_string()) {
+  if (desc.is_object() && desc.contains("file") && desc["file"].is_string()) {
     std::unique_ptr<ImageLib::Image> loaded(
         ImageLib::LoadImageFile(desc["file"].get<std::string>(), false));
     if (!loaded) {
@@ -111,14 +139,15 @@ std::unique_ptr<MemoryImage> MakeSceneImage(const std::string& name, const json&
     image->SetBits(loaded->mBits.get(), loaded->mWidth, loaded->mHeight);
     return image;
   }
-  const json& c = desc.contains("checker") ? desc["checker"] : json();
+  const json c = desc.is_object() && desc.contains("checker") ? desc["checker"] : json();
   Color a, b;
-  if (!c.is_array() || c.size() != 5 || !c[0].is_number_integer() || !c[1].is_number_integer() ||
-      !c[2].is_number_integer() || !ReadColor(c[3], &a) || !ReadColor(c[4], &b)) {
+  int w = 0, h = 0, cell = 1;
+  if (!c.is_array() || c.size() != 5 || !ReadInt(c[0], &w) || !ReadInt(c[1], &h) ||
+      !ReadInt(c[2], &cell) || !ReadColor(c[3], &a) || !ReadColor(c[4], &b)) {
     *error = "image '" + name + "': needs \"file\" or \"checker\": [w, h, cell, colour, colour]";
     return nullptr;
   }
-  int w = c[0].get<int>(), h = c[1].get<int>(), cell = std::max(1, c[2].get<int>());
+  cell = std::max(1, cell);
   if (w < 1 || h < 1 || w > 4096 || h > 4096) {
     *error = "image '" + name + "': size must be 1..4096 px";
     return nullptr;
@@ -150,8 +179,10 @@ int RunGlRender(const std::vector<std::string>& args) {
     fprintf(stderr, "%s: not a JSON object\n", args[0].c_str());
     return 1;
   }
-  const int width = scene.value("width", 320), height = scene.value("height", 240);
-  if (width < 1 || height < 1 || width > 4096 || height > 4096) {
+  int width = 320, height = 240;
+  if ((scene.contains("width") && !ReadInt(scene["width"], &width)) ||
+      (scene.contains("height") && !ReadInt(scene["height"], &height)) || width < 1 ||
+      height < 1 || width > 4096 || height > 4096) {
     fprintf(stderr, "%s: width and height must be 1..4096\n", args[0].c_str());
     return 1;
   }
@@ -171,7 +202,13 @@ int RunGlRender(const std::vector<std::string>& args) {
     fprintf(stderr, "%s: %s\n", args[0].c_str(), message.c_str());
     status = 1;
   };
-  if (scene.contains("images") && scene["images"].is_object()) {
+  if (scene.contains("images") && !scene["images"].is_object()) {
+    fail("\"images\" must be an object of name: description");
+  }
+  if (scene.contains("draw") && !scene["draw"].is_array()) {
+    fail("\"draw\" must be an array of operations");
+  }
+  if (status == 0 && scene.contains("images")) {
     for (auto& [name, desc] : scene["images"].items()) {
       std::string error;
       std::unique_ptr<MemoryImage> image = MakeSceneImage(name, desc, &error);
@@ -202,16 +239,31 @@ int RunGlRender(const std::vector<std::string>& args) {
   for (size_t i = 0; status == 0 && draws.is_array() && i < draws.size(); ++i) {
     const json& d = draws[i];
     std::string where = "draw[" + std::to_string(i) + "]: ";
-    std::string op = d.is_object() ? d.value("op", "") : "";
+    if (!d.is_object()) {
+      fail(where + "must be an object");
+      break;
+    }
+    std::string op = d.contains("op") && d["op"].is_string() ? d["op"].get<std::string>() : "";
     Color color = Color::White;
-    if (d.is_object() && d.contains("color") && !ReadColor(d["color"], &color)) {
+    if (d.contains("color") && !ReadColor(d["color"], &color)) {
       fail(where + "bad \"color\"");
       break;
     }
-    int mode = d.is_object() && d.value("mode", "normal") == "additive" ? DRAW_MODE_ADDITIVE
-                                                                         : DRAW_MODE_NORMAL;
+    if (d.contains("mode") && !d["mode"].is_string()) {
+      fail(where + "\"mode\" must be \"normal\" or \"additive\"");
+      break;
+    }
+    int mode = d.contains("mode") && d["mode"].get<std::string>() == "additive"
+                   ? DRAW_MODE_ADDITIVE
+                   : DRAW_MODE_NORMAL;
+    float x = 0, y = 0, angle = 0;
+    if (!ReadFloat(d, "x", 0, &x) || !ReadFloat(d, "y", 0, &y) ||
+        !ReadFloat(d, "angle", 0, &angle)) {
+      fail(where + "\"x\", \"y\" and \"angle\" must be numbers");
+      break;
+    }
     MemoryImage* image = nullptr;
-    if (d.is_object() && d.contains("image")) {
+    if (d.contains("image")) {
       auto it = images.find(d["image"].is_string() ? d["image"].get<std::string>() : "");
       if (it == images.end()) {
         fail(where + "unknown image");
@@ -227,23 +279,25 @@ int RunGlRender(const std::vector<std::string>& args) {
       d3d.DrawLine(static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]),
                    static_cast<float>(r[3]), color, mode);
     } else if (op == "blt" && image) {
-      d3d.Blt(image, d.value("x", 0.0f), d.value("y", 0.0f), Rect(0, 0, image->mWidth, image->mHeight),
-              color, mode);
+      d3d.Blt(image, x, y, Rect(0, 0, image->mWidth, image->mHeight), color, mode);
     } else if (op == "stretch" && image && d.contains("dest") && ReadInts(d["dest"], 4, r)) {
       d3d.StretchBlt(image, Rect(r[0], r[1], r[2], r[3]), Rect(0, 0, image->mWidth, image->mHeight),
                      Rect(0, 0, width, height), color, mode);
     } else if (op == "rotate" && image) {
-      d3d.BltRotated(image, d.value("x", 0.0f), d.value("y", 0.0f),
-                     Rect(0, 0, image->mWidth, image->mHeight), Rect(0, 0, width, height), color,
-                     mode, d.value("angle", 0.0), image->mWidth / 2.0f, image->mHeight / 2.0f);
+      d3d.BltRotated(image, x, y, Rect(0, 0, image->mWidth, image->mHeight),
+                     Rect(0, 0, width, height), color, mode, angle, image->mWidth / 2.0f,
+                     image->mHeight / 2.0f);
     } else if (op == "quad" && image && d.contains("corners") && d["corners"].is_array() &&
                d["corners"].size() == 4) {
       float c[4][3] = {};
       bool ok = true;
       for (int k = 0; k < 4 && ok; ++k) {
         const json& p = d["corners"][k];
-        ok = p.is_array() && p.size() == 3 && p[0].is_number() && p[1].is_number() && p[2].is_number();
-        for (int j = 0; ok && j < 3; ++j) c[k][j] = p[j].get<float>();
+        ok = p.is_array() && p.size() == 3;
+        for (int j = 0; ok && j < 3; ++j) {
+          ok = p[j].is_number() && std::fabs(p[j].get<double>()) <= kMaxCoordinate;
+          if (ok) c[k][j] = p[j].get<float>();
+        }
       }
       if (!ok) {
         fail(where + "\"corners\" must be four [x, y, z]");
