@@ -250,7 +250,7 @@ bool MakeFontSheet(const std::string& fontFile, const std::string& outPrefix,
   files[1].mPath = outPrefix + ".txt";
   files[1].mBytes.assign(d.begin(), d.end());
   if (!WriteFilesAtomically(files, error)) {
-    diags.Error(outPrefix, 0, error);
+    diags.Error(fontFile, 0, "nothing written: " + error);
     return false;
   }
   if (summary) {
