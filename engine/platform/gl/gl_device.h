@@ -17,6 +17,9 @@
 // target change, a present or Flush sends the batch: one buffer upload, one draw call
 // per run.
 //
+// Process-wide: creating the first device keeps up to 64 MB of freed heap top (glibc
+// trim threshold), see gl_device.cpp.
+//
 // Threads: the thread that created the device, only. Errors: bool + GetLastError()
 // (a GL error is named like "GL_OUT_OF_MEMORY"); nothing throws.
 #pragma once
