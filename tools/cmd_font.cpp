@@ -102,17 +102,39 @@ int RunFontRender(const std::vector<std::string>& args) {
     font = std::move(sysFont);
   }
 
-  const int width = std::max(1, font->StringWidth(text) + 2 * kPadding);
-  const int height = std::max(1, font->GetHeight() + 2 * kPadding);
-  if (!ImageLib::CheckImageSize(width, height)) {
-    fprintf(stderr, "font render: the text is too large to render (%d x %d px)\n", width, height);
+  // The picture spans the advance and the line height, grown to every glyph's rectangle
+  // (an image font's shadow or outline may reach past the advance or above the line).
+  long long left = 0, top = 0, right = font->StringWidth(text), bottom = font->GetHeight();
+  if (auto* imageFont = dynamic_cast<ImageFont*>(font.get())) {
+    MemoryImage probe;
+    probe.Create(1, 1);
+    Graphics pg(&probe);
+    std::vector<Rect> rects;
+    imageFont->DrawStringEx(&pg, 0, imageFont->GetAscent(), text, Color::White, pg.GetClipRect(),
+                            &rects, nullptr);
+    for (const Rect& r : rects) {
+      if (r.mWidth <= 0 || r.mHeight <= 0) continue;
+      left = std::min<long long>(left, r.mX);
+      top = std::min<long long>(top, r.mY);
+      right = std::max<long long>(right, static_cast<long long>(r.mX) + r.mWidth);
+      bottom = std::max<long long>(bottom, static_cast<long long>(r.mY) + r.mHeight);
+    }
+  }
+  const long long wideWidth = std::max<long long>(1, right - left + 2 * kPadding);
+  const long long wideHeight = std::max<long long>(1, bottom - top + 2 * kPadding);
+  if (!ImageLib::CheckImageSize(wideWidth, wideHeight)) {
+    fprintf(stderr, "font render: the text is too large to render (%lld x %lld px)\n", wideWidth,
+            wideHeight);
     return 1;
   }
+  const int width = static_cast<int>(wideWidth), height = static_cast<int>(wideHeight);
   MemoryImage canvas;
   canvas.Create(width, height);
   canvas.Clear();
   Graphics g(&canvas);
-  font->DrawString(&g, kPadding, kPadding + font->GetAscent(), text, Color::White, g.GetClipRect());
+  font->DrawString(&g, kPadding - static_cast<int>(left),
+                   kPadding - static_cast<int>(top) + font->GetAscent(), text, Color::White,
+                   g.GetClipRect());
 
   ImageLib::Image out(width, height);
   const uint32_t* bits = canvas.GetBits();

@@ -3,6 +3,9 @@
 // equal inputs give equal bytes.
 #include "tools/fontsheet/font_sheet.h"
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -157,6 +160,48 @@ TEST_F(FontSheetTest, EqualInputsGiveEqualBytes) {
     ASSERT_TRUE(ReadFileBytes(mTmp.File(std::string("b/font") + ext), y, error)) << error;
     EXPECT_EQ(x, y) << ext;
   }
+}
+
+// kivo-tool with `args`; the exit status, stdout and stderr merged into *output.
+int Tool(const std::string& args, std::string* output) {
+  FILE* p = popen(("'" + std::string(KIVO_BINARY_DIR) + "/bin/kivo-tool' " + args + " 2>&1").c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) output->append(buf, n);
+  const int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(FontSheetTest, FontRenderDrawsAMadeFontWithEveryLayerUncut) {
+  const std::string prefix = mTmp.File("cli/font"), png = mTmp.File("cli/text.png");
+  std::string out;
+  ASSERT_EQ(Tool("font make '" + kFace + "' '" + prefix +
+                     "' --size 32 --outline 2 --shadow 3,3 --fill 00FF00 --outline-color FF0000 --shadow-color 0000FF",
+                 &out),
+            0)
+      << out;
+  ASSERT_EQ(Tool("font render '" + prefix + ".txt' 'Ab \xd0\x81\xd0\xb6' '" + png + "'", &out), 0) << out;
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  std::string error;
+  ASSERT_TRUE(test::ReadPngArgb(png, &pixels, &w, &h, &error)) << error;
+  int green = 0, red = 0, blue = 0, inkRight = -1, inkBottom = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y) * w + x];
+      if ((p >> 24) == 0) continue;
+      inkRight = std::max(inkRight, x);
+      inkBottom = std::max(inkBottom, y);
+      green += Near(p, 0xFF00FF00u);
+      red += Near(p, 0xFFFF0000u);
+      blue += Near(p, 0xFF0000FFu);
+    }
+  EXPECT_GT(green, 100) << out;
+  EXPECT_GT(red, 100) << out;
+  EXPECT_GT(blue, 50) << out;
+  EXPECT_LT(inkRight, w - 1) << "the shadow right of the last glyph is inside the picture";
+  EXPECT_LT(inkBottom, h - 1) << "the shadow below the line is inside the picture";
 }
 
 TEST_F(FontSheetTest, FailuresWriteNothing) {
