@@ -309,7 +309,7 @@ struct RowPipeline {
     }
     // Zero (or earlier, finite) pixels past the source columns serve the padded taps,
     // which have weight 0, and the wide loads of the last taps.
-    mPre.resize(static_cast<size_t>(mCols) + mPlan.mTaps + 16);
+    mPre.resize(static_cast<size_t>(mCols) + mPlan.mTaps + 32);
     mRing.resize(static_cast<size_t>(mPlan.mOutCount) * 4 * mRingRows);
     mRingSource.assign(mRingRows, -1);
     mTapRows.resize(mRingRows);
@@ -322,7 +322,7 @@ struct RowPipeline {
     TapRange(fx, &mColLo, &colHi);
     mCols = colHi - mColLo;
     stretch::HorizontalPlan& plan = mPlan;
-    plan.mOutCount = (mVisW + 7) & ~7;
+    plan.mOutCount = (mVisW + 15) & ~15;
     int taps = 2;
     for (const Taps& t : fx.mTaps) taps = std::max(taps, (t.mCount + 1) & ~1);
     plan.mTaps = taps;
@@ -377,8 +377,12 @@ void StretchFilteredRows(const stretch::RowKernels& kernels, const PixelBuffer& 
       tapRows[k] = ringRow;
       tapWeights[k] = static_cast<uint16_t>(fy.mWeights[t.mWeightOffset + k]);
     }
-    kernels.mVertical(tapRows, tapWeights, t.mCount, plan.mOutCount, line);
     uint32_t* d = dest.mBits + static_cast<size_t>(vis.mY + i) * dest.mWidth + vis.mX;
+    if (normal && kernels.mVerticalWriteNormal) {
+      kernels.mVerticalWriteNormal(tapRows, tapWeights, t.mCount, vis.mWidth, d, *writer.mWeights);
+      continue;
+    }
+    kernels.mVertical(tapRows, tapWeights, t.mCount, plan.mOutCount, line);
     if (normal) {
       kernels.mWriteNormal(d, line, vis.mWidth, *writer.mWeights);
     } else {
@@ -388,10 +392,23 @@ void StretchFilteredRows(const stretch::RowKernels& kernels, const PixelBuffer& 
   }
 }
 
+const stretch::RowKernels* KernelsFor(StretchPath path) {
+  switch (path) {
+    case StretchPath::kReference: return nullptr;
+    case StretchPath::kPortable: return &stretch::PortableKernels();
+    case StretchPath::kAvx2: return stretch::Avx2Kernels();
+    case StretchPath::kAvx512: return stretch::Avx512Kernels();
+    case StretchPath::kAuto: break;
+  }
+  if (const stretch::RowKernels* k = stretch::Avx512Kernels()) return k;
+  if (const stretch::RowKernels* k = stretch::Avx2Kernels()) return k;
+  return &stretch::PortableKernels();
+}
+
 }  // namespace
 
 bool StretchPathAvailable(StretchPath path) {
-  return path != StretchPath::kAvx2 || stretch::Avx2Kernels() != nullptr;
+  return path == StretchPath::kReference || KernelsFor(path) != nullptr;
 }
 
 void StretchBlit(const PixelBuffer& dest, const SourceBuffer& source, const Rect& destRect,
@@ -403,19 +420,13 @@ void StretchBlit(const PixelBuffer& dest, const SourceBuffer& source, const Rect
     StretchNearest(dest, source, g, writer);
     return;
   }
-  const stretch::RowKernels* avx2 = stretch::Avx2Kernels();
-  switch (path) {
-    case StretchPath::kReference:
-      StretchFilteredReference(dest, source, g, writer);
-      return;
-    case StretchPath::kPortable:
-      StretchFilteredRows(stretch::PortableKernels(), dest, source, g, writer);
-      return;
-    case StretchPath::kAuto:
-    case StretchPath::kAvx2:
-      StretchFilteredRows(avx2 ? *avx2 : stretch::PortableKernels(), dest, source, g, writer);
-      return;
+  if (path == StretchPath::kReference) {
+    StretchFilteredReference(dest, source, g, writer);
+    return;
   }
+  const stretch::RowKernels* kernels = KernelsFor(path);
+  StretchFilteredRows(kernels ? *kernels : *KernelsFor(StretchPath::kAuto), dest, source, g,
+                      writer);
 }
 
 }  // namespace Kivo::raster

@@ -68,7 +68,7 @@ inline uint32_t Unpremultiply(uint32_t v, const Reciprocals& recip) {
 
 // The horizontal pass of one call: every output pixel reads mTaps (even) consecutive
 // premultiplied source pixels from mIndex[j] with weights mWeights[j * mTaps ..]; taps
-// beyond an output's own count have weight 0. mOutCount is a multiple of 8; outputs
+// beyond an output's own count have weight 0. mOutCount is a multiple of 16; outputs
 // past the visible width read index 0 with zero weights.
 struct HorizontalPlan {
   int mOutCount = 0;
@@ -89,18 +89,24 @@ struct RowKernels {
   // out[i] = Premultiply(s[i]) for n pixels.
   void (*mPremultiply)(const uint32_t* s, uint32_t* out, int n);
   // out (4 lanes per pixel, plan.mOutCount pixels) from pre; pre holds at least
-  // max(mIndex) + mTaps + 16 readable pixels.
+  // max(mIndex) + mTaps + 32 readable pixels.
   void (*mHorizontal)(const HorizontalPlan& plan, const uint32_t* pre, uint16_t* out);
   // out[j] = lanes of sum_k rows[k][j] * weights[k], rounded (+128 >> 8) and packed,
-  // for n pixels (a multiple of 8).
+  // for n pixels (a multiple of 16).
   void (*mVertical)(const uint16_t* const* rows, const uint16_t* weights, int count, int n,
                     uint32_t* out);
   // d[j] = BlendNormal(d[j], Unpremultiply(v[j])) where v[j] has alpha > 0.
   void (*mWriteNormal)(uint32_t* d, const uint32_t* v, int n, const BlendWeights& bw);
+  // mVertical then mWriteNormal in one step for n pixels (any n; rows hold n rounded up
+  // to 16); may be null.
+  void (*mVerticalWriteNormal)(const uint16_t* const* rows, const uint16_t* weights, int count,
+                               int n, uint32_t* d, const BlendWeights& bw);
 };
 
 const RowKernels& PortableKernels();
-// Null when the CPU (or the build) has no AVX2.
+// Null when the CPU (or the build) lacks the instruction set (AVX2; AVX-512 F, BW and
+// VL with AVX2).
 const RowKernels* Avx2Kernels();
+const RowKernels* Avx512Kernels();
 
 }  // namespace Kivo::raster::stretch

@@ -32,8 +32,8 @@ void RotateBlit(const PixelBuffer& dest, const SourceBuffer& source, const Rect&
 // Implementations of the filtered stretch; all write identical bytes. kAuto takes the
 // fastest one the CPU runs, kReference is the plain per-pixel resampler the others are
 // checked against.
-enum class StretchPath { kAuto, kReference, kPortable, kAvx2 };
-// kAvx2 needs the instruction set; the others are always available.
+enum class StretchPath { kAuto, kReference, kPortable, kAvx2, kAvx512 };
+// kAvx2 and kAvx512 need their instruction sets; the others are always available.
 bool StretchPathAvailable(StretchPath path);
 
 // Scales srcRect onto destRect ∩ clip. fast: nearest sampling; otherwise a separable

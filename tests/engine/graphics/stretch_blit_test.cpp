@@ -70,7 +70,8 @@ TEST(StretchBlitTest, RowKernelsMatchTheReferenceBitForBit) {
   uint8_t saturation[512];
   for (int i = 0; i < 512; ++i) saturation[i] = static_cast<uint8_t>(std::min(i, 255));
   std::vector<StretchPath> paths = {StretchPath::kPortable, StretchPath::kAuto};
-  if (raster::StretchPathAvailable(StretchPath::kAvx2)) paths.push_back(StretchPath::kAvx2);
+  for (StretchPath p : {StretchPath::kAvx2, StretchPath::kAvx512})
+    if (raster::StretchPathAvailable(p)) paths.push_back(p);
 
   std::mt19937 rng(20261213);
   auto between = [&](int lo, int hi) { return lo + static_cast<int>(rng() % (hi - lo + 1)); };
@@ -136,6 +137,9 @@ TEST(StretchBlitTest, ExtremeFactorsMatchTheReference) {
     EXPECT_NE(want, dest) << Describe(c);
     EXPECT_EQ(Stretch(StretchPath::kPortable, c, src, dest, saturation), want) << Describe(c);
     EXPECT_EQ(Stretch(StretchPath::kAuto, c, src, dest, saturation), want) << Describe(c);
+    if (raster::StretchPathAvailable(StretchPath::kAvx2)) {
+      EXPECT_EQ(Stretch(StretchPath::kAvx2, c, src, dest, saturation), want) << Describe(c);
+    }
   }
 }
 

@@ -1,11 +1,16 @@
-// AVX2 row kernels of the filtered stretch, bit-identical to the portable ones
-// (stretch_rows.cpp). Compiled for AVX2 function by function and chosen at run time,
-// so the rest of the program keeps the baseline instruction set.
+// AVX2 and AVX-512 row kernels of the filtered stretch, bit-identical to the portable
+// ones (stretch_rows.cpp). Compiled for their instruction set function by function and
+// chosen at run time, so the rest of the program keeps the baseline instruction set.
 #include "engine/graphics/raster/stretch_filter.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define KIVO_STRETCH_AVX2 1
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12's AVX-512 headers trip its own uninitialised-value warnings once inlined.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 #endif
 
 namespace Kivo::raster::stretch {
@@ -66,12 +71,9 @@ constexpr int kWindowOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
 // vectors: per output and tap pair 8 int16 (w0, w1) x 4 for _mm256_madd_epi16 on the
 // lanes (b0, b1, g0, g1, r0, r1, a0, a1) of two neighbouring pixels, stored per four
 // outputs j..j+3 in the order j, j+2, j+1, j+3.
-void PrepareBlocks(HorizontalPlan& plan) {
-  const int taps = plan.mTaps, pairs = taps / 2, blocks = plan.mOutCount / 8;
+void PreparePairWeights(HorizontalPlan& plan) {
+  const int taps = plan.mTaps, pairs = taps / 2;
   plan.mPairWeights.assign(static_cast<size_t>(plan.mOutCount) * pairs * 8, 0);
-  plan.mBlockBase.assign(blocks, -1);
-  plan.mBlockPerm.assign(static_cast<size_t>(blocks) * taps * 8, 0);
-  plan.mBlockWeights.assign(static_cast<size_t>(blocks) * taps * 32, 0);
   static const int kPairOrder[4] = {0, 2, 1, 3};
   for (int b = 0; b < plan.mOutCount / 4; ++b)
     for (int q = 0; q < pairs; ++q)
@@ -84,25 +86,39 @@ void PrepareBlocks(HorizontalPlan& plan) {
           dst[2 * c + 1] = static_cast<int16_t>(w[1]);
         }
       }
+}
+
+// Window blocks of `width` outputs (8 or 16) whose taps lie within 2 * width pixels
+// from mBlockBase[b]; order gives the output of each gathered element.
+void PrepareWindows(HorizontalPlan& plan, int width, const int* order) {
+  const int taps = plan.mTaps, blocks = plan.mOutCount / width;
+  plan.mBlockBase.assign(blocks, -1);
+  plan.mBlockPerm.assign(static_cast<size_t>(blocks) * taps * width, 0);
+  plan.mBlockWeights.assign(static_cast<size_t>(blocks) * taps * width * 4, 0);
   for (int b = 0; b < blocks; ++b) {
-    const int32_t* index = plan.mIndex.data() + 8 * b;
+    const int32_t* index = plan.mIndex.data() + width * b;
     int lo = index[0], hi = index[0];
-    for (int e = 1; e < 8; ++e) {
+    for (int e = 1; e < width; ++e) {
       lo = std::min(lo, index[e]);
       hi = std::max(hi, index[e]);
     }
-    if (hi + taps - lo > 16) continue;
+    if (hi + taps - lo > 2 * width) continue;
     plan.mBlockBase[b] = lo;
     for (int k = 0; k < taps; ++k) {
-      int32_t* perm = plan.mBlockPerm.data() + (static_cast<size_t>(b) * taps + k) * 8;
-      int16_t* w = plan.mBlockWeights.data() + (static_cast<size_t>(b) * taps + k) * 32;
-      for (int e = 0; e < 8; ++e) {
-        perm[e] = index[kWindowOrder[e]] + k - lo;
-        const uint16_t weight = plan.mWeights[static_cast<size_t>(8 * b + e) * taps + k];
+      int32_t* perm = plan.mBlockPerm.data() + (static_cast<size_t>(b) * taps + k) * width;
+      int16_t* w = plan.mBlockWeights.data() + (static_cast<size_t>(b) * taps + k) * width * 4;
+      for (int e = 0; e < width; ++e) {
+        perm[e] = index[order[e]] + k - lo;
+        const uint16_t weight = plan.mWeights[static_cast<size_t>(width * b + e) * taps + k];
         for (int c = 0; c < 4; ++c) w[4 * e + c] = static_cast<int16_t>(weight);
       }
     }
   }
+}
+
+void PrepareBlocks(HorizontalPlan& plan) {
+  PreparePairWeights(plan);
+  PrepareWindows(plan, 8, kWindowOrder);
 }
 
 KIVO_AVX2 inline __m256i LoadPair(const uint32_t* lo, const uint32_t* hi) {
@@ -258,7 +274,173 @@ KIVO_AVX2 void WriteNormalRow(uint32_t* d, const uint32_t* v, int n, const Blend
 }
 
 const RowKernels kAvx2 = {PrepareBlocks, PremultiplyRow, HorizontalRow, VerticalRow,
-                          WriteNormalRow};
+                          WriteNormalRow, nullptr};
+
+// [SECTION] AVX-512: premultiply and horizontal pass 16 pixels wide; the vertical pass
+// and the write are the AVX2 ones.
+
+#define KIVO_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+
+KIVO_AVX512 void PremultiplyRow16(const uint32_t* s, uint32_t* out, int n) {
+  const __m512i alphaMask = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m512i zero = _mm512_setzero_si512();
+  // The AVX2 shuffle patterns, repeated for each 128-bit lane.
+  alignas(64) static const int8_t kSpread[2][64] = {
+      {3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z, 3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z,
+       3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z, 3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z},
+      {11, Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z, 15, Z, 15, Z, 11, Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z, 15, Z, 15, Z,
+       11, Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z, 15, Z, 15, Z, 11, Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z, 15, Z, 15, Z}};
+  const __m512i spreadLoV = _mm512_load_si512(kSpread[0]);
+  const __m512i spreadHiV = _mm512_load_si512(kSpread[1]);
+  const __m512i alphaLane = _mm512_set1_epi64(0x00FF000000000000ll);
+  const __m512i k127 = _mm512_set1_epi16(127);
+  const __m512i kDiv = _mm512_set1_epi16(static_cast<short>(0x8081));
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i v = _mm512_loadu_si512(s + i);
+    const __m512i a = _mm512_and_si512(v, alphaMask);
+    const __mmask16 transparent = _mm512_cmpeq_epi32_mask(a, zero);
+    const __mmask16 opaque = _mm512_cmpeq_epi32_mask(a, alphaMask);
+    if (static_cast<__mmask16>(transparent | opaque) == 0xFFFF) {
+      _mm512_storeu_si512(out + i, _mm512_maskz_mov_epi32(static_cast<__mmask16>(~transparent), v));
+      continue;
+    }
+    __m512i lo = _mm512_unpacklo_epi8(v, zero), hi = _mm512_unpackhi_epi8(v, zero);
+    __m512i mlo = _mm512_or_si512(_mm512_shuffle_epi8(v, spreadLoV), alphaLane);
+    __m512i mhi = _mm512_or_si512(_mm512_shuffle_epi8(v, spreadHiV), alphaLane);
+    lo = _mm512_add_epi16(_mm512_mullo_epi16(lo, mlo), k127);
+    hi = _mm512_add_epi16(_mm512_mullo_epi16(hi, mhi), k127);
+    lo = _mm512_srli_epi16(_mm512_mulhi_epu16(lo, kDiv), 7);
+    hi = _mm512_srli_epi16(_mm512_mulhi_epu16(hi, kDiv), 7);
+    _mm512_storeu_si512(out + i, _mm512_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i) out[i] = Premultiply(s[i]);
+}
+
+// Output order of the 16 elements of a 16-wide window block: the low and high bytes
+// of the four 128-bit lanes unpack to outputs 0..7 and 8..15 in order.
+constexpr int kWindowOrder16[16] = {0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15};
+
+void PrepareBlocks16(HorizontalPlan& plan) {
+  PreparePairWeights(plan);
+  PrepareWindows(plan, 16, kWindowOrder16);
+}
+
+// 16 outputs per block; a window of 32 pixels is gathered per tap with one
+// two-register permute. Blocks whose taps spread wider use the pair vectors.
+template <int kTaps>
+KIVO_AVX512 void HorizontalBlocks16(const HorizontalPlan& plan, const uint32_t* pre,
+                                    uint16_t* out) {
+  const int taps = kTaps > 0 ? kTaps : plan.mTaps, pairs = taps / 2;
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i k128 = _mm512_set1_epi16(128);
+  const int32_t* perm = plan.mBlockPerm.data();
+  const int16_t* weights = plan.mBlockWeights.data();
+  const __m256i* pairWeights = reinterpret_cast<const __m256i*>(plan.mPairWeights.data());
+  const int blocks = plan.mOutCount / 16;
+  for (int b = 0; b < blocks; ++b, perm += 16 * taps, weights += 64 * taps, pairWeights += 8 * pairs) {
+    const int base = plan.mBlockBase[b];
+    uint16_t* o = out + 64 * b;
+    if (base < 0) {
+      const int32_t* index = plan.mIndex.data() + 16 * b;
+      for (int g = 0; g < 4; ++g)
+        HorizontalPairs<kTaps / 2>(index + 4 * g, pairWeights + 2 * pairs * g, taps, pre, o + 16 * g);
+      continue;
+    }
+    const __m512i lo = _mm512_loadu_si512(pre + base);
+    const __m512i hi = _mm512_loadu_si512(pre + base + 16);
+    __m512i acc0 = k128, acc1 = k128;
+    for (int k = 0; k < taps; ++k) {
+      const __m512i px = _mm512_permutex2var_epi32(lo, _mm512_loadu_si512(perm + 16 * k), hi);
+      acc0 = _mm512_add_epi16(acc0, _mm512_mullo_epi16(_mm512_unpacklo_epi8(px, zero),
+                                                       _mm512_loadu_si512(weights + 64 * k)));
+      acc1 = _mm512_add_epi16(acc1, _mm512_mullo_epi16(_mm512_unpackhi_epi8(px, zero),
+                                                       _mm512_loadu_si512(weights + 64 * k + 32)));
+    }
+    _mm512_storeu_si512(o, _mm512_srli_epi16(acc0, 8));
+    _mm512_storeu_si512(o + 32, _mm512_srli_epi16(acc1, 8));
+  }
+}
+
+KIVO_AVX512 void HorizontalRow16(const HorizontalPlan& plan, const uint32_t* pre, uint16_t* out) {
+  switch (plan.mTaps) {
+    case 2: HorizontalBlocks16<2>(plan, pre, out); break;
+    case 4: HorizontalBlocks16<4>(plan, pre, out); break;
+    default: HorizontalBlocks16<0>(plan, pre, out); break;
+  }
+}
+
+// Low byte of each 32-bit lane c unpremultiplied: min(255, (c * m + 32768) >> 16).
+KIVO_AVX512 inline __m512i Unpremultiply16(__m512i c, __m512i m) {
+  c = _mm512_and_si512(c, _mm512_set1_epi32(0xFF));
+  c = _mm512_add_epi32(_mm512_mullo_epi32(c, m), _mm512_set1_epi32(32768));
+  return _mm512_min_epu32(_mm512_srli_epi32(c, 16), _mm512_set1_epi32(255));
+}
+
+// Low byte of each 32-bit lane cd mixed with cs: (cd * (256 - w) + cs * w) >> 8, exact
+// in 16-bit multiplies (see Mix8).
+KIVO_AVX512 inline __m512i Mix16(__m512i cd, __m512i cs, __m512i w, __m512i iw) {
+  cd = _mm512_and_si512(cd, _mm512_set1_epi32(0xFF));
+  return _mm512_srli_epi32(
+      _mm512_add_epi32(_mm512_mullo_epi16(cd, iw), _mm512_mullo_epi16(cs, w)), 8);
+}
+
+// The vertical pass and the normal write of 16 pixels at a time (see VerticalRow and
+// WriteNormalRow for the formulas and the block cases).
+KIVO_AVX512 void VerticalWriteNormal16(const uint16_t* const* rows, const uint16_t* weights,
+                                       int count, int n, uint32_t* d, const BlendWeights& bw) {
+  const Reciprocals& recip = GetReciprocals();
+  const __m512i k128 = _mm512_set1_epi16(128);
+  const __m512i alphaMask = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m512i k255 = _mm512_set1_epi32(255);
+  const __m512i k256 = _mm512_set1_epi32(256);
+  const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+  alignas(64) uint32_t block[16];
+  for (int j = 0; j < n; j += 16) {
+    __m512i acc0 = k128, acc1 = k128;
+    for (int k = 0; k < count; ++k) {
+      const __m512i wk = _mm512_set1_epi16(static_cast<short>(weights[k]));
+      const uint16_t* r = rows[k] + 4 * j;
+      acc0 = _mm512_add_epi16(acc0, _mm512_mullo_epi16(_mm512_loadu_si512(r), wk));
+      acc1 = _mm512_add_epi16(acc1, _mm512_mullo_epi16(_mm512_loadu_si512(r + 32), wk));
+    }
+    // packus interleaves the 128-bit lanes of the two halves: put them back in order.
+    const __m512i s = _mm512_permutexvar_epi64(
+        order, _mm512_packus_epi16(_mm512_srli_epi16(acc0, 8), _mm512_srli_epi16(acc1, 8)));
+    const int len = std::min(16, n - j);
+    const __mmask16 live = static_cast<__mmask16>((1u << len) - 1);
+    const __m512i a = _mm512_srli_epi32(s, 24);
+    const __mmask16 transparent = _mm512_cmpeq_epi32_mask(a, _mm512_setzero_si512());
+    if ((transparent & live) == live) continue;
+    const __mmask16 opaque = _mm512_cmpeq_epi32_mask(a, k255);
+    if ((opaque & live) == live) {
+      _mm512_mask_storeu_epi32(d + j, live, s);
+      continue;
+    }
+    const __m512i dv = _mm512_maskz_loadu_epi32(live, d + j);
+    const __mmask16 destOpaque =
+        _mm512_cmpeq_epi32_mask(_mm512_and_si512(dv, alphaMask), alphaMask);
+    if ((destOpaque & live) != live) {
+      _mm512_store_si512(block, s);
+      for (int k = 0; k < len; ++k)
+        if (block[k] >> 24) d[j + k] = BlendNormal(d[j + k], Unpremultiply(block[k], recip), bw);
+      continue;
+    }
+    const __m512i m = _mm512_i32gather_epi32(a, reinterpret_cast<const int*>(recip.mValue), 4);
+    const __m512i w = _mm512_mask_add_epi32(a, opaque, a, _mm512_set1_epi32(1));  // 255 -> 256
+    const __m512i iw = _mm512_sub_epi32(k256, w);
+    const __m512i r = Mix16(_mm512_srli_epi32(dv, 16), Unpremultiply16(_mm512_srli_epi32(s, 16), m), w, iw);
+    const __m512i g = Mix16(_mm512_srli_epi32(dv, 8), Unpremultiply16(_mm512_srli_epi32(s, 8), m), w, iw);
+    const __m512i b = Mix16(dv, Unpremultiply16(s, m), w, iw);
+    const __m512i result =
+        _mm512_or_si512(_mm512_or_si512(alphaMask, _mm512_slli_epi32(r, 16)),
+                        _mm512_or_si512(_mm512_slli_epi32(g, 8), b));
+    _mm512_mask_storeu_epi32(d + j, static_cast<__mmask16>(live & ~transparent), result);
+  }
+}
+
+const RowKernels kAvx512 = {PrepareBlocks16, PremultiplyRow16, HorizontalRow16, VerticalRow,
+                            WriteNormalRow, VerticalWriteNormal16};
 
 }  // namespace
 
@@ -267,9 +449,18 @@ const RowKernels* Avx2Kernels() {
   return kSupported ? &kAvx2 : nullptr;
 }
 
+const RowKernels* Avx512Kernels() {
+  static const bool kSupported = __builtin_cpu_supports("avx2") &&
+                                 __builtin_cpu_supports("avx512f") &&
+                                 __builtin_cpu_supports("avx512bw") &&
+                                 __builtin_cpu_supports("avx512vl");
+  return kSupported ? &kAvx512 : nullptr;
+}
+
 #else
 
 const RowKernels* Avx2Kernels() { return nullptr; }
+const RowKernels* Avx512Kernels() { return nullptr; }
 
 #endif
 
