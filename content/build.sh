@@ -4,11 +4,14 @@
 # Steps (each skipped when the hash of its inputs is unchanged and its outputs exist):
 #   fetch     Debian packages of packages.txt -> BUILD/content-cache (download once)
 #   items     allow-listed SVGs -> game/data/images/items/*.png (rsvg-convert + ImageMagick)
-#   pictures  scene photographs -> game/data/images/bg/*.jpg, thumbnails for the map
+#   pictures  scene photographs -> game/data/images/bg/*.jpg (800 x 600, softened)
 #   ui        buttons, panels, frames, cards, cursor, particle sprites (ImageMagick)
 #   sounds    nine effects and four music tracks (sox, Python standard library, oggenc)
 #   fonts     the five fonts of the group "Loading"
-#   data      level scenes + texts + image table generated, then `kivo-tool data compile`
+#   levels    level scenes + texts + image table generated from levels/ (make_levels.py)
+#   thumbs    map pictures, hero pictures, puzzle pictures, mirror halves
+#   compile   `kivo-tool data compile` into game/data
+#   previews  every scene's first frame and a contact sheet in BUILD/game-previews
 #   credits   game/CREDITS.txt and the licence texts
 # Reproducible: fixed seeds, no timestamps in PNG/Ogg output, sorted inputs, LC_ALL=C.
 set -euo pipefail
@@ -59,6 +62,14 @@ fetch_package() {
   mkdir -p "$CACHE/debs/$pkg" "$ROOT"
   say "downloading the Debian package $pkg"
   if ! (cd "$CACHE/debs/$pkg" && apt-get download -q "$pkg" >/dev/null 2>"$CACHE/debs/$pkg.log"); then
+    # A machine without package lists yet: refresh them once (root only) and try again.
+    if [ "$(id -u)" -eq 0 ] && [ -z "${CONTENT_APT_UPDATED:-}" ]; then
+      say "refreshing the package lists (apt-get update)"
+      apt-get update -qq >/dev/null 2>&1 || true
+      CONTENT_APT_UPDATED=1
+      fetch_package "$pkg"
+      return
+    fi
     cat "$CACHE/debs/$pkg.log" >&2
     fail "could not download the Debian package '$pkg' (apt-get download failed; check the network and run 'apt-get update')"
   fi
@@ -110,7 +121,7 @@ if need_step pictures "$SRC/allowlist/backgrounds.tsv" || [ ! -d "$BG" ]; then
 fi
 
 # ---------------------------------------------------------------------------- ui art
-if need_step ui "$SRC/scripts/make_ui.sh" "$SRC/allowlist/items.tsv" || [ ! -f "$GAME/data/images/ui/btn.png" ]; then
+if need_step ui "$SRC/scripts/make_ui.sh" "$WORK/items.hash" "$WORK/pictures.hash" || [ ! -f "$GAME/data/images/ui/btn.png" ]; then
   say "drawing the interface art"
   IM="$IM" CHERRY="$CHERRY" QUICKSAND="$QUICKSAND" ITEMS="$ITEMS" BG="$BG" \
     bash "$SRC/scripts/make_ui.sh" "$GAME/data" "$WORK/ui-tmp"
@@ -136,27 +147,36 @@ fi
 # ---------------------------------------------------------------------------- data
 DATA_INPUTS=$(find "$SRC/src" "$SRC/levels" -type f | sort)
 # shellcheck disable=SC2086
-if need_step data $DATA_INPUTS "$SRC/scripts/make_levels.py" "$SRC/allowlist/items.tsv" \
-     "$SRC/allowlist/backgrounds.tsv" "$TOOL" || [ ! -f "$GAME/data/data.dtm" ]; then
-  say "compiling scenes, texts, image table and effects"
+if need_step levels $DATA_INPUTS "$SRC/scripts/make_levels.py" "$SRC/allowlist/items.tsv" \
+     "$SRC/allowlist/backgrounds.tsv" || [ ! -f "$WORK/thumbs.tsv" ]; then
+  say "generating the level scenes"
   rm -rf "$WORK/src" && cp -r "$SRC/src" "$WORK/src"
   python3 "$SRC/scripts/make_levels.py" "$SRC" "$WORK/src" "$WORK/thumbs.tsv"
-  # Map and level thumbnails named by the generated image table.
-  mkdir -p "$GAME/data/images/thumbs"
+  done_step levels
+fi
+# Map thumbnails, hero pictures, puzzle pictures and mirror halves named by the table.
+if need_step thumbs "$WORK/thumbs.tsv" "$WORK/pictures.hash" || [ ! -d "$GAME/data/images/thumbs" ]; then
+  say "cutting thumbnails and puzzle pictures"
+  rm -rf "$GAME/data/images/thumbs" && mkdir -p "$GAME/data/images/thumbs"
   while IFS=$'\t' read -r out bg w h style; do
     frame=()
     [ "$style" = frame ] && frame=(-shave 4x4 -bordercolor '#f3e3b5' -border 3 -bordercolor '#6b4a1f' -border 1)
     "$IM" "$BG/$bg.jpg" -resize "${w}x${h}^" -gravity center -extent "${w}x${h}" "${frame[@]}" \
       "${PNG_OPTS[@]}" "PNG32:$GAME/data/images/thumbs/$out.png"
   done < "$WORK/thumbs.tsv"
+  done_step thumbs
+fi
+if need_step compile "$WORK/levels.hash" "$TOOL" || [ ! -f "$GAME/data/data.dtm" ]; then
+  say "compiling scenes, texts, image table and effects"
   rm -rf "$WORK/data-out"
   "$TOOL" data compile "$WORK/src" "$WORK/data-out"
   rm -rf "$GAME/data/effect"
   cp "$WORK/data-out/data.dtm" "$WORK/data-out/data.dtt" "$GAME/data/"
   cp -r "$WORK/data-out/effect" "$GAME/data/effect"
   cp "$SRC/src/data.xml" "$GAME/data/data.xml"
-  done_step data
+  done_step compile
 fi
+
 # ---------------------------------------------------------------------------- credits
 if need_step credits "$SRC/scripts/make_credits.py" "$SRC/allowlist/items.tsv" \
      "$SRC/allowlist/backgrounds.tsv" "$SRC/packages.txt" || [ ! -f "$GAME/CREDITS.txt" ]; then
@@ -170,8 +190,11 @@ fi
 # ---------------------------------------------------------------------------- previews
 # Every scene's first frame (levels with their panel) and a contact sheet of all of them.
 PREVIEWS=$BUILD/game-previews
+# Keyed on what the previews show (not on the tool binary, which relinks with engine changes).
+# shellcheck disable=SC2046
 if need_step previews "$GAME/data/data.dtm" "$GAME/data/data.dtt" "$GAME/data/data.xml" "$WORK/ui.hash" \
-     "$WORK/fonts.hash" "$WORK/items.hash" || [ ! -f "$PREVIEWS/contact-sheet.png" ]; then
+     $(find "$GAME/data/fonts" "$GAME/data/effect" -type f | sort) "$WORK/items.hash" "$WORK/thumbs.hash" \
+     || [ ! -f "$PREVIEWS/contact-sheet.png" ]; then
   say "rendering scene previews into $PREVIEWS"
   rm -rf "$PREVIEWS" && mkdir -p "$PREVIEWS"
   for f in $(cd "$WORK/src/scenes" && ls *.json | sort); do
