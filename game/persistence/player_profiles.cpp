@@ -48,9 +48,10 @@ std::string_view NameField(const char (&field)[kPlayerNameBytes]) {
 // Copies a stored name field; false when it had no terminator (it is then cut to 19 bytes).
 bool ReadNameField(const uint8_t* p, char (&field)[kPlayerNameBytes]) {
   std::memcpy(field, p, kPlayerNameBytes);
-  bool terminated = std::memchr(field, 0, kPlayerNameBytes) != nullptr;
+  // Bytes after the terminator are kept as they are, so a clean file writes back unchanged.
+  if (std::memchr(field, 0, kPlayerNameBytes) != nullptr) return true;
   field[kPlayerNameBytes - 1] = '\0';
-  return terminated;
+  return false;
 }
 
 std::string Quoted(std::string_view name) {
