@@ -33,8 +33,10 @@ TEST(PlayerProfilesTest, HandBuiltFileReadsFieldByFieldAndWritesBackByteForByte)
   PlayerBytes ann{.name = "Ann", .fullScreen = 1, .customCursor = 0, .music = 0.25f,
                   .sound = 1.0f, .location = 2, .reachedLocation = 3, .level = 1,
                   .reachedLevel = 2};
-  PlayerBytes bob{.name = "Bob", .fullScreen = 0, .customCursor = 1, .music = 0.0f,
-                  .sound = 0.5f, .location = 0, .reachedLocation = 0, .level = 3,
+  // Bytes after a name's terminator are not the name, but they are written back as read.
+  PlayerBytes bob{.name = std::string("Bob") + '\0' + std::string(16, 'z'), .fullScreen = 0,
+                  .customCursor = 1, .music = 0.0f, .sound = 0.5f, .location = 0,
+                  .reachedLocation = 0, .level = 3,
                   .reachedLevel = 3};
   std::vector<uint8_t> file = test::ProfileFileBytes("Bob", {ann, bob});
   ASSERT_EQ(file.size(), 28u + 2 * 68u);
