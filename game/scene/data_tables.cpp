@@ -100,6 +100,7 @@ bool DataTables::Load(const std::string& dtmPath, const std::string& dttPath) {
 }
 
 void DataTables::Free() {
+  ++mGeneration;
   mDirectory.clear();
   mImages.clear();  // deletes every loaded image
   mTexts.mEntries.clear();

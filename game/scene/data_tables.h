@@ -50,8 +50,12 @@ class DataTables {
   // cannot be read or is empty, a header or directory that does not fit, an image
   // table block that does not parse, a text table whose header size is not 16.
   bool Load(const std::string& dtmPath, const std::string& dttPath);
-  // Deletes every loaded image (preload or not) and empties the tables.
+  // Deletes every loaded image (preload or not) and empties the tables. Every image
+  // handed out before becomes invalid: screens destroy their lists first. Borrows taken
+  // before are not given back to the new tables (see GetGeneration).
   void Free();
+  // Counts Load/Free calls, so a borrow can tell whether it still belongs to these tables.
+  uint32_t GetGeneration() const { return mGeneration; }
   bool IsLoaded() const { return mLoaded; }
   const std::string& GetLastError() const { return mLastError; }
 
@@ -110,6 +114,7 @@ class DataTables {
   bool LoadSlotImage(ImageSlot& slot);
 
   bool mLoaded = false;
+  uint32_t mGeneration = 0;
   std::string mDtmPath;
   std::string mLastError;
   std::vector<Kivo::SceneDirectoryEntry> mDirectory;

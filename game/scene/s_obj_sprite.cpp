@@ -13,6 +13,7 @@ Kivo::DDImage* TableImageBorrow::Acquire(const std::string& key) {
   if (image) {
     mKey = key;
     mHeld = true;
+    mGeneration = GetDataTables().GetGeneration();
   }
   return image;
 }
@@ -20,7 +21,8 @@ Kivo::DDImage* TableImageBorrow::Acquire(const std::string& key) {
 void TableImageBorrow::Release() {
   if (!mHeld) return;
   mHeld = false;
-  GetDataTables().ReleaseTableImage(mKey);
+  // Tables freed or reloaded since the borrow have forgotten it.
+  if (mGeneration == GetDataTables().GetGeneration()) GetDataTables().ReleaseTableImage(mKey);
   mKey.clear();
 }
 

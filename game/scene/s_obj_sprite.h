@@ -7,6 +7,7 @@
 // source and are never owned. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "game/scene/s_obj.h"
@@ -33,6 +34,7 @@ class TableImageBorrow {
  private:
   std::string mKey;
   bool mHeld = false;
+  uint32_t mGeneration = 0;  // of the tables the borrow was taken from
 };
 
 class sObjSprite : public sObj {

@@ -276,5 +276,21 @@ TEST_F(SceneTest, ScreensSharingAnImageKeepItUntilBothAreGone) {
   EXPECT_FALSE(GetDataTables().IsImageLoaded("shared"));
 }
 
+TEST_F(SceneTest, BorrowsFromFreedTablesAreNotGivenBackToNewOnes) {
+  Kivo::SceneTable t;
+  t.mScenes.push_back({"b", Record("spr", 3, 0, 0, 10, 10, {{"_keyImg", "shared"}})});
+  t.mImages = {ImageRowOf("shared", "s.png", "0", 1, 1)};
+  mLoader.Add("s", 2, 2, 0xFFFFFFFF);
+  ASSERT_TRUE(LoadTables(t, {}));
+  SceneObjectList old, fresh;
+  ASSERT_TRUE(LoadScene("b", old));
+  ASSERT_TRUE(LoadTables(t, {}));  // reload: the old list's image is gone with the old tables
+  ASSERT_TRUE(LoadScene("b", fresh));
+  DestroySceneObjects(old);
+  EXPECT_TRUE(GetDataTables().IsImageLoaded("shared")) << "the old borrow must not count";
+  DestroySceneObjects(fresh);
+  EXPECT_FALSE(GetDataTables().IsImageLoaded("shared"));
+}
+
 }  // namespace
 }  // namespace scene_test

@@ -60,9 +60,12 @@ TEST_F(SpriteTest, SpriteDrawsTheFirstCellOntoItsQuadWithItsColour) {
     EXPECT_FLOAT_EQ(d.mVertices[i].mV, vs[i]) << i;
   }
 
+  list[0]->SetVisible(false);
+  DrawAll(list, g);
+  EXPECT_EQ(screen.mQuads.size(), 2u) << "hiding the parent leaves its children visible";
   sprite->SetVisible(false);
   DrawAll(list, g);
-  EXPECT_EQ(screen.mQuads.size(), 1u) << "a hidden sprite draws nothing";
+  EXPECT_EQ(screen.mQuads.size(), 2u) << "a hidden sprite draws nothing";
 }
 
 TEST_F(SpriteTest, DrawModeIsNormalOnlyForExactlyNORMALAndIsResetAfterDrawing) {
