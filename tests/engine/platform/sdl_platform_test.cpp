@@ -69,6 +69,24 @@ TEST_F(SdlPlatformTest, WindowOpensAndPresents) {
   EXPECT_FALSE(mPlatform.PresentArgb(frame.data(), 320, 240, 320));
 }
 
+TEST_F(SdlPlatformTest, ResizingTheWindowReportsTheSizeAndLetterboxes) {
+  ASSERT_TRUE(mPlatform.ResizeWindow(640, 240)) << mPlatform.GetLastError();
+  EXPECT_EQ(mPlatform.GetClientSize(), Point(640, 240));
+  EXPECT_EQ(mPlatform.GetLogicalSize(), Point(320, 240)) << "the picture size stays";
+  EXPECT_EQ(mPlatform.GetPresentationRect(), Rect(160, 0, 320, 240));
+  bool sized = false;
+  for (const PlatformMessage& m : Drain()) {
+    if (m.mMessage == WM_SIZE) {
+      sized = true;
+      EXPECT_EQ(m.mLParam, MakeLParam(640, 240));
+    }
+  }
+  EXPECT_TRUE(sized) << "a resize arrives as WM_SIZE";
+  EXPECT_FALSE(mPlatform.ResizeWindow(0, 100));
+  mPlatform.DestroyMainWindow();
+  EXPECT_FALSE(mPlatform.ResizeWindow(320, 240));
+}
+
 TEST_F(SdlPlatformTest, RememberedPositionRestoresExactly) {
   WindowDesc desc;
   desc.mWidth = 200;
