@@ -360,6 +360,7 @@ void StretchFilteredRows(const stretch::RowKernels& kernels, const PixelBuffer& 
   uint16_t* tapWeights = pipe.mTapWeights.data();
   uint32_t* line = pipe.mLine.data();
   const bool normal = writer.mMode == WriteMode::kNormal;
+  const bool fused = plan.mFused && kernels.mPremultiplyHorizontal;
   const stretch::Reciprocals& recip = stretch::GetReciprocals();
 
   for (int i = 0; i < vis.mHeight; ++i) {
@@ -369,9 +370,13 @@ void StretchFilteredRows(const stretch::RowKernels& kernels, const PixelBuffer& 
       const int slot = (row - g.mLoY) % ringRows;
       uint16_t* ringRow = ring + rowLanes * slot;
       if (ringSource[slot] != row) {
-        kernels.mPremultiply(source.mBits + static_cast<size_t>(row) * source.mWidth + colLo,
-                             pre, cols);
-        kernels.mHorizontal(plan, pre, ringRow);
+        const uint32_t* src = source.mBits + static_cast<size_t>(row) * source.mWidth + colLo;
+        if (fused) {
+          kernels.mPremultiplyHorizontal(plan, src, cols, ringRow);
+        } else {
+          kernels.mPremultiply(src, pre, cols);
+          kernels.mHorizontal(plan, pre, ringRow);
+        }
         ringSource[slot] = row;
       }
       tapRows[k] = ringRow;

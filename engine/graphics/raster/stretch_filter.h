@@ -80,6 +80,7 @@ struct HorizontalPlan {
   std::vector<int32_t> mBlockBase;
   std::vector<int32_t> mBlockPerm;
   std::vector<int16_t> mBlockWeights;
+  bool mFused = false;  // mPremultiplyHorizontal may serve this plan
 };
 
 // One implementation of the row steps. All of them give identical bytes.
@@ -101,6 +102,10 @@ struct RowKernels {
   // to 16); may be null.
   void (*mVerticalWriteNormal)(const uint16_t* const* rows, const uint16_t* weights, int count,
                                int n, uint32_t* d, const BlendWeights& bw);
+  // mPremultiply then mHorizontal straight from the cols source pixels of a row, for
+  // plans with mFused set; may be null.
+  void (*mPremultiplyHorizontal)(const HorizontalPlan& plan, const uint32_t* src, int cols,
+                                 uint16_t* out);
 };
 
 const RowKernels& PortableKernels();

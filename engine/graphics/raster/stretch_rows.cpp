@@ -50,7 +50,7 @@ void WriteNormalRow(uint32_t* d, const uint32_t* v, int n, const BlendWeights& b
 }
 
 const RowKernels kPortable = {nullptr, PremultiplyRow, HorizontalRow, VerticalRow,
-                              WriteNormalRow, nullptr};
+                              WriteNormalRow, nullptr, nullptr};
 
 }  // namespace
 

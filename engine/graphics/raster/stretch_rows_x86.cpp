@@ -274,46 +274,44 @@ KIVO_AVX2 void WriteNormalRow(uint32_t* d, const uint32_t* v, int n, const Blend
 }
 
 const RowKernels kAvx2 = {PrepareBlocks, PremultiplyRow, HorizontalRow, VerticalRow,
-                          WriteNormalRow, nullptr};
+                          WriteNormalRow, nullptr, nullptr};
 
 // [SECTION] AVX-512: premultiply and horizontal pass 16 pixels wide; the vertical pass
 // and the write are the AVX2 ones.
 
 #define KIVO_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
 
-KIVO_AVX512 void PremultiplyRow16(const uint32_t* s, uint32_t* out, int n) {
+// 16 pixels premultiplied (see PremultiplyRow).
+KIVO_AVX512 inline __m512i Premultiply16(__m512i v) {
   const __m512i alphaMask = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
   const __m512i zero = _mm512_setzero_si512();
+  const __m512i a = _mm512_and_si512(v, alphaMask);
+  const __mmask16 transparent = _mm512_cmpeq_epi32_mask(a, zero);
+  const __mmask16 opaque = _mm512_cmpeq_epi32_mask(a, alphaMask);
+  if (static_cast<__mmask16>(transparent | opaque) == 0xFFFF)
+    return _mm512_maskz_mov_epi32(static_cast<__mmask16>(~transparent), v);
   // The AVX2 shuffle patterns, repeated for each 128-bit lane.
   alignas(64) static const int8_t kSpread[2][64] = {
       {3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z, 3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z,
        3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z, 3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z},
       {11, Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z, 15, Z, 15, Z, 11, Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z, 15, Z, 15, Z,
        11, Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z, 15, Z, 15, Z, 11, Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z, 15, Z, 15, Z}};
-  const __m512i spreadLoV = _mm512_load_si512(kSpread[0]);
-  const __m512i spreadHiV = _mm512_load_si512(kSpread[1]);
   const __m512i alphaLane = _mm512_set1_epi64(0x00FF000000000000ll);
   const __m512i k127 = _mm512_set1_epi16(127);
   const __m512i kDiv = _mm512_set1_epi16(static_cast<short>(0x8081));
+  __m512i lo = _mm512_unpacklo_epi8(v, zero), hi = _mm512_unpackhi_epi8(v, zero);
+  __m512i mlo = _mm512_or_si512(_mm512_shuffle_epi8(v, _mm512_load_si512(kSpread[0])), alphaLane);
+  __m512i mhi = _mm512_or_si512(_mm512_shuffle_epi8(v, _mm512_load_si512(kSpread[1])), alphaLane);
+  lo = _mm512_add_epi16(_mm512_mullo_epi16(lo, mlo), k127);
+  hi = _mm512_add_epi16(_mm512_mullo_epi16(hi, mhi), k127);
+  lo = _mm512_srli_epi16(_mm512_mulhi_epu16(lo, kDiv), 7);
+  hi = _mm512_srli_epi16(_mm512_mulhi_epu16(hi, kDiv), 7);
+  return _mm512_packus_epi16(lo, hi);
+}
+
+KIVO_AVX512 void PremultiplyRow16(const uint32_t* s, uint32_t* out, int n) {
   int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m512i v = _mm512_loadu_si512(s + i);
-    const __m512i a = _mm512_and_si512(v, alphaMask);
-    const __mmask16 transparent = _mm512_cmpeq_epi32_mask(a, zero);
-    const __mmask16 opaque = _mm512_cmpeq_epi32_mask(a, alphaMask);
-    if (static_cast<__mmask16>(transparent | opaque) == 0xFFFF) {
-      _mm512_storeu_si512(out + i, _mm512_maskz_mov_epi32(static_cast<__mmask16>(~transparent), v));
-      continue;
-    }
-    __m512i lo = _mm512_unpacklo_epi8(v, zero), hi = _mm512_unpackhi_epi8(v, zero);
-    __m512i mlo = _mm512_or_si512(_mm512_shuffle_epi8(v, spreadLoV), alphaLane);
-    __m512i mhi = _mm512_or_si512(_mm512_shuffle_epi8(v, spreadHiV), alphaLane);
-    lo = _mm512_add_epi16(_mm512_mullo_epi16(lo, mlo), k127);
-    hi = _mm512_add_epi16(_mm512_mullo_epi16(hi, mhi), k127);
-    lo = _mm512_srli_epi16(_mm512_mulhi_epu16(lo, kDiv), 7);
-    hi = _mm512_srli_epi16(_mm512_mulhi_epu16(hi, kDiv), 7);
-    _mm512_storeu_si512(out + i, _mm512_packus_epi16(lo, hi));
-  }
+  for (; i + 16 <= n; i += 16) _mm512_storeu_si512(out + i, Premultiply16(_mm512_loadu_si512(s + i)));
   for (; i < n; ++i) out[i] = Premultiply(s[i]);
 }
 
@@ -322,8 +320,19 @@ KIVO_AVX512 void PremultiplyRow16(const uint32_t* s, uint32_t* out, int n) {
 constexpr int kWindowOrder16[16] = {0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15};
 
 void PrepareBlocks16(HorizontalPlan& plan) {
+  plan.mFused = false;
   PreparePairWeights(plan);
   PrepareWindows(plan, 16, kWindowOrder16);
+  // Premultiplying inside the windows pays when they barely overlap (shrinking or
+  // close to 1:1): at most 1.5 premultiplied pixels per source pixel.
+  int span = 0;
+  for (int32_t base : plan.mBlockBase) {
+    if (base < 0) return;
+    span += 32;
+  }
+  int cols = 0;
+  for (int j = 0; j < plan.mOutCount; ++j) cols = std::max(cols, plan.mIndex[j] + 1);
+  plan.mFused = 2 * span <= 3 * cols;
 }
 
 // 16 outputs per block; a window of 32 pixels is gathered per tap with one
@@ -359,6 +368,49 @@ KIVO_AVX512 void HorizontalBlocks16(const HorizontalPlan& plan, const uint32_t* 
     }
     _mm512_storeu_si512(o, _mm512_srli_epi16(acc0, 8));
     _mm512_storeu_si512(o + 32, _mm512_srli_epi16(acc1, 8));
+  }
+}
+
+// Premultiply and horizontal pass in one: every block is a window block, and each
+// window's 32 source pixels are read (masked at the row end) and premultiplied in
+// registers.
+template <int kTaps>
+KIVO_AVX512 void PremultiplyHorizontalBlocks16(const HorizontalPlan& plan, const uint32_t* src,
+                                               int cols, uint16_t* out) {
+  const int taps = kTaps > 0 ? kTaps : plan.mTaps;
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i k128 = _mm512_set1_epi16(128);
+  const int32_t* perm = plan.mBlockPerm.data();
+  const int16_t* weights = plan.mBlockWeights.data();
+  const int blocks = plan.mOutCount / 16;
+  auto rowMask = [](int count) {
+    return static_cast<__mmask16>(count >= 16 ? 0xFFFF : count <= 0 ? 0 : (1u << count) - 1);
+  };
+  for (int b = 0; b < blocks; ++b, perm += 16 * taps, weights += 64 * taps) {
+    const int base = plan.mBlockBase[b];
+    const __m512i lo = Premultiply16(_mm512_maskz_loadu_epi32(rowMask(cols - base), src + base));
+    const __m512i hi =
+        Premultiply16(_mm512_maskz_loadu_epi32(rowMask(cols - base - 16), src + base + 16));
+    __m512i acc0 = k128, acc1 = k128;
+    for (int k = 0; k < taps; ++k) {
+      const __m512i px = _mm512_permutex2var_epi32(lo, _mm512_loadu_si512(perm + 16 * k), hi);
+      acc0 = _mm512_add_epi16(acc0, _mm512_mullo_epi16(_mm512_unpacklo_epi8(px, zero),
+                                                       _mm512_loadu_si512(weights + 64 * k)));
+      acc1 = _mm512_add_epi16(acc1, _mm512_mullo_epi16(_mm512_unpackhi_epi8(px, zero),
+                                                       _mm512_loadu_si512(weights + 64 * k + 32)));
+    }
+    uint16_t* o = out + 64 * b;
+    _mm512_storeu_si512(o, _mm512_srli_epi16(acc0, 8));
+    _mm512_storeu_si512(o + 32, _mm512_srli_epi16(acc1, 8));
+  }
+}
+
+KIVO_AVX512 void PremultiplyHorizontalRow16(const HorizontalPlan& plan, const uint32_t* src,
+                                            int cols, uint16_t* out) {
+  switch (plan.mTaps) {
+    case 2: PremultiplyHorizontalBlocks16<2>(plan, src, cols, out); break;
+    case 4: PremultiplyHorizontalBlocks16<4>(plan, src, cols, out); break;
+    default: PremultiplyHorizontalBlocks16<0>(plan, src, cols, out); break;
   }
 }
 
@@ -439,8 +491,9 @@ KIVO_AVX512 void VerticalWriteNormal16(const uint16_t* const* rows, const uint16
   }
 }
 
-const RowKernels kAvx512 = {PrepareBlocks16, PremultiplyRow16, HorizontalRow16, VerticalRow,
-                            WriteNormalRow, VerticalWriteNormal16};
+const RowKernels kAvx512 = {PrepareBlocks16,       PremultiplyRow16, HorizontalRow16,
+                            VerticalRow,           WriteNormalRow,   VerticalWriteNormal16,
+                            PremultiplyHorizontalRow16};
 
 }  // namespace
 
