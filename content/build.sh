@@ -98,7 +98,8 @@ if need_step items "$SRC/allowlist/items.tsv" || [ ! -d "$ITEMS" ]; then
     rsvg-convert -w 384 -h 384 --keep-aspect-ratio "$CLIPART/$svg" -o "$WORK/item.png" ||
       fail "rsvg-convert could not render $svg"
     # Trim the empty margin, fit, add a soft shadow 2 px down-right, centre in the box.
-    "$IM" "$WORK/item.png" -trim +repage -resize "${inner}x${inner}" \
+    # Slightly muted colours so that clip art sits in the photographs without glaring.
+    "$IM" "$WORK/item.png" -trim +repage -resize "${inner}x${inner}" -modulate 100,85 \
       \( +clone -background black -shadow 45x1+2+2 \) +swap -background none -layers merge +repage \
       -gravity center -background none -extent "${size}x${size}" "${PNG_OPTS[@]}" "PNG32:$ITEMS/it_$key.png"
   done < "$SRC/allowlist/items.tsv"
