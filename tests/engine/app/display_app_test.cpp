@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/app/display/dd_interface.h"
@@ -287,6 +288,23 @@ TEST(DisplayApp, UnregisteredImagesReleaseTheirTextures) {
   ASSERT_NE(d3d->GetTextureData(key), nullptr) << "drawing on the accelerated screen uploads";
   image.reset();
   EXPECT_EQ(d3d->GetTextureData(key), nullptr) << "the texture must go with the image";
+}
+
+TEST(DisplayApp, ImagesDeletedOnAnotherThreadReleaseTheirTexturesAtTheNextDraw) {
+  GlFixture f;
+  KIVO_REQUIRE_GL_APP(f, true);
+  D3DInterface* d3d = f.mApp->GetDisplay()->GetD3D();
+  auto image = std::make_unique<MemoryImage>(f.mApp.get());
+  std::vector<uint32_t> px(16 * 16, 0xFF00FF00u);
+  image->SetBits(px.data(), 16, 16);
+  Graphics g(f.mApp->GetScreenImage());
+  g.DrawImage(image.get(), 0, 0);
+  const MemoryImage* key = image.get();
+  ASSERT_NE(d3d->GetTextureData(key), nullptr);
+  // GL calls belong to the main thread: the loading thread only queues the release.
+  std::thread([&image] { image.reset(); }).join();
+  f.mApp->DrawFrame();
+  EXPECT_EQ(d3d->GetTextureData(key), nullptr);
 }
 
 TEST(DisplayApp, WithoutGlWindowsTheSoftwarePresentIsUsed) {
