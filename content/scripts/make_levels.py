@@ -166,6 +166,13 @@ def main():
                     else:
                         children = [sprite("sprBack", [400, 0, 400, 480], half)]
                         x0, x1 = 400 + GAP, 800 - GAP
+                if "area" in lev:
+                    # A narrower part of the picture where things can lie (not in the sky).
+                    ax0, ay0, ax1, ay1 = lev["area"]
+                    x0, x1 = max(x0, ax0), min(x1, ax1)
+                    y0, y1 = max(GAP, ay0), min(PLAY_BOTTOM, ay1)
+                else:
+                    y0, y1 = GAP, PLAY_BOTTOM
                 keys = lev["items"]
                 unknown = [k for k in keys if k not in items]
                 if unknown or len(set(keys)) != len(keys):
@@ -175,7 +182,7 @@ def main():
                 rng = random.Random(lev["seed"])
                 # Big items first so they find room.
                 order = sorted(keys, key=lambda k: -items[k]["size"])
-                boxes = place(rng, [items[k]["size"] for k in order], x0, x1, GAP, PLAY_BOTTOM, scene)
+                boxes = place(rng, [items[k]["size"] for k in order], x0, x1, y0, y1, scene)
                 for key, (x, y, size) in zip(order, boxes):
                     children.append({"name": f"it_{key}", "class": "sObjGameSprite", "rect": [x, y, size, size],
                                      "properties": {"_keyImg": f"it_{key}", "_keyText": f"nm_{key}",
