@@ -15,6 +15,8 @@ namespace {
 
 using Kivo::SceneRecord;
 
+const std::type_info& TypeOf(const sObj* object) { return typeid(*object); }
+
 Kivo::SceneTable MenuTable() {
   Kivo::SceneTable t;
   t.mScenes.push_back({"Main", Record("Main", 0, 0, 0, 0, 0,
@@ -53,12 +55,12 @@ TEST_F(SceneTest, BuildsTheSceneInPreOrderWithParentsAndClasses) {
     EXPECT_EQ(list[i]->mParent, parent < 0 ? nullptr : list[static_cast<size_t>(parent)].get())
         << names[i];
   }
-  EXPECT_EQ(typeid(*list[0]), typeid(sObj)) << "type 2 is a plain grouping node";
+  EXPECT_EQ(TypeOf(list[0].get()), typeid(sObj)) << "type 2 is a plain grouping node";
   EXPECT_NE(dynamic_cast<sObjSprite*>(list[1].get()), nullptr);
-  EXPECT_EQ(typeid(*list[2]), typeid(sObj)) << "type 1 is a plain grouping node";
+  EXPECT_EQ(TypeOf(list[2].get()), typeid(sObj)) << "type 1 is a plain grouping node";
   EXPECT_NE(dynamic_cast<sObjButton*>(list[3].get()), nullptr);
   EXPECT_NE(dynamic_cast<sObjCheck*>(list[4].get()), nullptr);
-  EXPECT_EQ(typeid(*list[6]), typeid(sObj)) << "an unknown code builds a safe plain node";
+  EXPECT_EQ(TypeOf(list[6].get()), typeid(sObj)) << "an unknown code builds a safe plain node";
   EXPECT_EQ(list[6]->mTypeCode, 99u);
 
   auto* text = dynamic_cast<sObjText*>(list[5].get());
@@ -119,7 +121,7 @@ TEST_F(SceneTest, EveryClassCodeBuildsItsClass) {
   ASSERT_TRUE(LoadScene("all", list));
   ASSERT_EQ(list.size(), 17u);
   auto is = [&](uint32_t code, const std::type_info& type) {
-    EXPECT_EQ(typeid(*list[code]), type) << "code " << code;
+    EXPECT_EQ(TypeOf(list[code].get()), type) << "code " << code;
   };
   is(1, typeid(sObj));
   is(2, typeid(sObj));
