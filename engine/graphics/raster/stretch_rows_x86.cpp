@@ -463,10 +463,9 @@ KIVO_AVX512 void VerticalWriteNormal16(const uint16_t* const* rows, const uint16
     const __mmask16 live = static_cast<__mmask16>((1u << len) - 1);
     const __m512i a = _mm512_srli_epi32(s, 24);
     const __mmask16 transparent = _mm512_cmpeq_epi32_mask(a, _mm512_setzero_si512());
-    if ((transparent & live) == live) continue;
     const __mmask16 opaque = _mm512_cmpeq_epi32_mask(a, k255);
-    if ((opaque & live) == live) {
-      _mm512_mask_storeu_epi32(d + j, live, s);
+    if (((transparent | opaque) & live) == live) {  // copy the opaque, keep the rest
+      _mm512_mask_storeu_epi32(d + j, static_cast<__mmask16>(live & opaque), s);
       continue;
     }
     const __m512i dv = _mm512_maskz_loadu_epi32(live, d + j);
