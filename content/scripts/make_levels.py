@@ -173,6 +173,12 @@ def main():
                     y0, y1 = max(GAP, ay0), min(PLAY_BOTTOM, ay1)
                 else:
                     y0, y1 = GAP, PLAY_BOTTOM
+                if "mist" in lev:
+                    # Drifting fog over the picture, under the items.
+                    children.append({"name": "cldMist", "class": "sObjCloud", "rect": [0, 0, 800, 480],
+                                     "properties": {"_keyImg": "mist", "_sModeDraw": "NORMAL",
+                                                    "_iAlph": str(lev["mist"]), "_fXVel": "0.0007",
+                                                    "_fYVel": "0"}})
                 keys = lev["items"]
                 unknown = [k for k in keys if k not in items]
                 if unknown or len(set(keys)) != len(keys):

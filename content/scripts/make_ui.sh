@@ -160,6 +160,13 @@ im -size 120x160 xc:none \
   -fill '#ffb84a' -draw "ellipse 60,100 8,16 0,360" "$TMP/lan.png"
 save "$TMP/lan.png" "$UI/lantern.png"
 
+# Drifting mist for foggy scenes (sObjCloud): white, alpha from blurred noise that wraps
+# at the edges, so the scrolling texture has no seam.
+im -size 256x128 xc:grey50 -seed 9 -attenuate 1 +noise Random -virtual-pixel tile -blur 0x14 -auto-level \
+  -colorspace gray -level 35%,100% "$TMP/mist_a.png"
+im -size 256x128 xc:white "$TMP/mist_a.png" -alpha off -compose CopyOpacity -composite "$TMP/mist.png"
+save "$TMP/mist.png" "$UI/mist.png"
+
 # Particle sprites (white or lightly tinted; effects colour them).
 im -size 32x32 radial-gradient:white-none "$TMP/s.png"; save "$TMP/s.png" "$PART/spark.png"
 im -size 64x64 radial-gradient:'#ffffffc0-#ffffff00' "$TMP/s.png"; save "$TMP/s.png" "$PART/glow.png"
