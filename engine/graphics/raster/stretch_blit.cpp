@@ -1,9 +1,10 @@
 // Stretched blits. The filtered form is a separable resample on premultiplied colour:
-// per call the column and row taps are built once (BuildAxis); then, row by row, the
-// source rows a destination row needs are premultiplied and filtered horizontally into a
-// small ring of rows (each source row once), the ring rows are combined vertically, and
-// the result is written with the writer's blend. The row steps run in the kernels of
-// stretch_filter.h; StretchFilteredReference is the same arithmetic pixel by pixel.
+// the column and row taps are built once per geometry (BuildAxis; kept per thread for
+// the next call); then, row by row, the source rows a destination row needs are
+// premultiplied and filtered horizontally into a small ring of rows (each source row
+// once), the ring rows are combined vertically, and the result is written with the
+// writer's blend. The row steps run in the kernels of stretch_filter.h;
+// StretchFilteredReference is the same arithmetic pixel by pixel.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -48,9 +49,8 @@ AxisFilter BuildAxis(int outCount, double srcStart, double srcLen, int lo, int h
   AxisFilter f;
   f.mTaps.resize(outCount);
   const double scale = srcLen / outCount;  // source px per output px
-  f.mWeights.reserve(static_cast<size_t>(outCount) * (scale >= 1.0 ? 2 + static_cast<size_t>(
-                                                                           std::min(scale, 64.0))
-                                                                     : 2));
+  f.mWeights.reserve(static_cast<size_t>(outCount) *
+                     (scale >= 1.0 ? 2 + static_cast<size_t>(std::min(scale, 64.0)) : 2));
   std::vector<double> real(8);
   std::vector<uint32_t> q(8);
   for (int j = 0; j < outCount; ++j) {
@@ -69,7 +69,8 @@ AxisFilter BuildAxis(int outCount, double srcStart, double srcLen, int lo, int h
       }
       double total = 0;
       for (int k = 0; k < n; ++k) {
-        double cover = std::max(std::min<double>(b, first + k + 1) - std::max<double>(a, first + k), 0.0);
+        double cover =
+            std::max(std::min<double>(b, first + k + 1) - std::max<double>(a, first + k), 0.0);
         real[k] = cover;
         total += cover;
       }
@@ -185,16 +186,15 @@ bool ComputeGeometry(const PixelBuffer& dest, const SourceBuffer& source, const 
 
 // Nearest sampling: column trunc(srcX + j * srcW / visW), row likewise, clamped into
 // the source rectangle.
-void StretchNearest(const PixelBuffer& dest, const SourceBuffer& source,
-                    const StretchGeometry& g, const PixelWriter& writer) {
+void StretchNearest(const PixelBuffer& dest, const SourceBuffer& source, const StretchGeometry& g,
+                    const PixelWriter& writer) {
   const Rect& vis = g.mVisible;
   std::vector<int> columns(vis.mWidth);
   for (int j = 0; j < vis.mWidth; ++j)
-    columns[j] = std::clamp(static_cast<int>(g.mSrcX + j * g.mSrcW / vis.mWidth), g.mLoX,
-                            g.mHiX - 1);
+    columns[j] =
+        std::clamp(static_cast<int>(g.mSrcX + j * g.mSrcW / vis.mWidth), g.mLoX, g.mHiX - 1);
   for (int i = 0; i < vis.mHeight; ++i) {
-    int sr = std::clamp(static_cast<int>(g.mSrcY + i * g.mSrcH / vis.mHeight), g.mLoY,
-                        g.mHiY - 1);
+    int sr = std::clamp(static_cast<int>(g.mSrcY + i * g.mSrcH / vis.mHeight), g.mLoY, g.mHiY - 1);
     const uint32_t* s = source.mBits + static_cast<size_t>(sr) * source.mWidth;
     uint32_t* d = dest.mBits + static_cast<size_t>(vis.mY + i) * dest.mWidth + vis.mX;
     for (int j = 0; j < vis.mWidth; ++j) {
@@ -399,11 +399,16 @@ void StretchFilteredRows(const stretch::RowKernels& kernels, const PixelBuffer& 
 
 const stretch::RowKernels* KernelsFor(StretchPath path) {
   switch (path) {
-    case StretchPath::kReference: return nullptr;
-    case StretchPath::kPortable: return &stretch::PortableKernels();
-    case StretchPath::kAvx2: return stretch::Avx2Kernels();
-    case StretchPath::kAvx512: return stretch::Avx512Kernels();
-    case StretchPath::kAuto: break;
+    case StretchPath::kReference:
+      return nullptr;
+    case StretchPath::kPortable:
+      return &stretch::PortableKernels();
+    case StretchPath::kAvx2:
+      return stretch::Avx2Kernels();
+    case StretchPath::kAvx512:
+      return stretch::Avx512Kernels();
+    case StretchPath::kAuto:
+      break;
   }
   if (const stretch::RowKernels* k = stretch::Avx512Kernels()) return k;
   if (const stretch::RowKernels* k = stretch::Avx2Kernels()) return k;

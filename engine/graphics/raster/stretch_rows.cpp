@@ -49,8 +49,8 @@ void WriteNormalRow(uint32_t* d, const uint32_t* v, int n, const BlendWeights& b
     if (v[j] >> 24) d[j] = BlendNormal(d[j], Unpremultiply(v[j], recip), bw);
 }
 
-const RowKernels kPortable = {nullptr, PremultiplyRow, HorizontalRow, VerticalRow,
-                              WriteNormalRow, nullptr, nullptr};
+const RowKernels kPortable = {nullptr,        PremultiplyRow, HorizontalRow, VerticalRow,
+                              WriteNormalRow, nullptr,        nullptr};
 
 }  // namespace
 

@@ -23,14 +23,14 @@ namespace {
 constexpr int8_t Z = -128;  // pshufb: write zero
 
 // 8 premultiplied pixels; blocks of only opaque and transparent pixels are copied with
-// the transparent ones cleared, others go through (c * a + 127) / 255 with x / 255 == (x * 0x8081) >> 23
-// (exact for x < 65536).
+// the transparent ones cleared, others go through (c * a + 127) / 255 with
+// x / 255 == (x * 0x8081) >> 23 (exact for every x < 65536).
 KIVO_AVX2 void PremultiplyRow(const uint32_t* s, uint32_t* out, int n) {
   const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i zero = _mm256_setzero_si256();
   // 16-bit lanes (a0 x4, a1 x4) from pixels 0,1 and 2,3 of each 128-bit half.
-  const __m256i spreadLo = _mm256_setr_epi8(3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z,
-                                            3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z);
+  const __m256i spreadLo = _mm256_setr_epi8(3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z, 3, Z, 3,
+                                            Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z);
   const __m256i spreadHi = _mm256_setr_epi8(11, Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z, 15, Z, 15, Z,
                                             11, Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z, 15, Z, 15, Z);
   // The alpha lane is multiplied by 255, so (a * 255 + 127) / 255 keeps it.
@@ -80,7 +80,8 @@ void PreparePairWeights(HorizontalPlan& plan) {
       for (int slot = 0; slot < 4; ++slot) {
         int j = 4 * b + kPairOrder[slot];
         const uint16_t* w = plan.mWeights.data() + static_cast<size_t>(j) * taps + 2 * q;
-        int16_t* dst = plan.mPairWeights.data() + ((static_cast<size_t>(b) * pairs + q) * 4 + slot) * 8;
+        int16_t* dst =
+            plan.mPairWeights.data() + ((static_cast<size_t>(b) * pairs + q) * 4 + slot) * 8;
         for (int c = 0; c < 4; ++c) {
           dst[2 * c] = static_cast<int16_t>(w[0]);
           dst[2 * c + 1] = static_cast<int16_t>(w[1]);
@@ -133,8 +134,8 @@ template <int kPairs>
 KIVO_AVX2 inline void HorizontalPairs(const int32_t* index, const __m256i* w, int taps,
                                       const uint32_t* pre, uint16_t* out) {
   const int pairs = kPairs > 0 ? kPairs : taps / 2;
-  const __m256i interleave = _mm256_setr_epi8(0, Z, 4, Z, 1, Z, 5, Z, 2, Z, 6, Z, 3, Z, 7, Z,
-                                              0, Z, 4, Z, 1, Z, 5, Z, 2, Z, 6, Z, 3, Z, 7, Z);
+  const __m256i interleave = _mm256_setr_epi8(0, Z, 4, Z, 1, Z, 5, Z, 2, Z, 6, Z, 3, Z, 7, Z, 0, Z,
+                                              4, Z, 1, Z, 5, Z, 2, Z, 6, Z, 3, Z, 7, Z);
   const uint32_t* p0 = pre + index[0];
   const uint32_t* p1 = pre + index[1];
   const uint32_t* p2 = pre + index[2];
@@ -175,9 +176,9 @@ KIVO_AVX2 void HorizontalBlocks(const HorizontalPlan& plan, const uint32_t* pre,
     __m256i acc0 = k128, acc1 = k128;
     for (int k = 0; k < taps; ++k) {
       const __m256i p = _mm256_loadu_si256(perm + k);
-      const __m256i px = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, p),
-                                            _mm256_permutevar8x32_epi32(hi, p),
-                                            _mm256_cmpgt_epi32(p, seven));
+      const __m256i px =
+          _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, p), _mm256_permutevar8x32_epi32(hi, p),
+                             _mm256_cmpgt_epi32(p, seven));
       acc0 = _mm256_add_epi16(acc0, _mm256_mullo_epi16(_mm256_unpacklo_epi8(px, zero),
                                                        _mm256_loadu_si256(weights + 2 * k)));
       acc1 = _mm256_add_epi16(acc1, _mm256_mullo_epi16(_mm256_unpackhi_epi8(px, zero),
@@ -190,14 +191,20 @@ KIVO_AVX2 void HorizontalBlocks(const HorizontalPlan& plan, const uint32_t* pre,
 
 KIVO_AVX2 void HorizontalRow(const HorizontalPlan& plan, const uint32_t* pre, uint16_t* out) {
   switch (plan.mTaps) {
-    case 2: HorizontalBlocks<2>(plan, pre, out); break;
-    case 4: HorizontalBlocks<4>(plan, pre, out); break;
-    default: HorizontalBlocks<0>(plan, pre, out); break;
+    case 2:
+      HorizontalBlocks<2>(plan, pre, out);
+      break;
+    case 4:
+      HorizontalBlocks<4>(plan, pre, out);
+      break;
+    default:
+      HorizontalBlocks<0>(plan, pre, out);
+      break;
   }
 }
 
-KIVO_AVX2 void VerticalRow(const uint16_t* const* rows, const uint16_t* weights, int count,
-                           int n, uint32_t* out) {
+KIVO_AVX2 void VerticalRow(const uint16_t* const* rows, const uint16_t* weights, int count, int n,
+                           uint32_t* out) {
   const __m256i k128 = _mm256_set1_epi16(128);
   for (int j = 0; j < n; j += 8) {
     __m256i acc0 = k128, acc1 = k128;
@@ -222,8 +229,8 @@ KIVO_AVX2 inline __m256i Unpremultiply8(__m256i c, __m256i m) {
 // One channel per 32-bit lane: (cd * (256 - w) + cs * w) >> 8. Products and sums stay
 // below 65536, so 16-bit multiplies are exact.
 KIVO_AVX2 inline __m256i Mix8(__m256i cd, __m256i cs, __m256i w, __m256i iw) {
-  return _mm256_srli_epi32(
-      _mm256_add_epi32(_mm256_mullo_epi16(cd, iw), _mm256_mullo_epi16(cs, w)), 8);
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi16(cd, iw), _mm256_mullo_epi16(cs, w)),
+                           8);
 }
 
 // Blocks of 8: transparent blocks are skipped and opaque ones copied (weight 256);
@@ -248,7 +255,8 @@ KIVO_AVX2 void WriteNormalRow(uint32_t* d, const uint32_t* v, int n, const Blend
       continue;
     }
     __m256i dv = _mm256_loadu_si256(dp);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(dv, alphaMask), alphaMask)) != -1) {
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(dv, alphaMask), alphaMask)) !=
+        -1) {
       for (int k = j; k < j + 8; ++k)
         if (v[k] >> 24) d[k] = BlendNormal(d[k], Unpremultiply(v[k], recip), bw);
       continue;
@@ -263,9 +271,8 @@ KIVO_AVX2 void WriteNormalRow(uint32_t* d, const uint32_t* v, int n, const Blend
     __m256i r = Mix8(_mm256_and_si256(_mm256_srli_epi32(dv, 16), byteMask), sr, w, iw);
     __m256i g = Mix8(_mm256_and_si256(_mm256_srli_epi32(dv, 8), byteMask), sg, w, iw);
     __m256i b = Mix8(_mm256_and_si256(dv, byteMask), sb, w, iw);
-    __m256i result = _mm256_or_si256(
-        _mm256_or_si256(alphaMask, _mm256_slli_epi32(r, 16)),
-        _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+    __m256i result = _mm256_or_si256(_mm256_or_si256(alphaMask, _mm256_slli_epi32(r, 16)),
+                                     _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
     __m256i transparent = _mm256_cmpeq_epi32(a, zero);
     _mm256_storeu_si256(dp, _mm256_blendv_epi8(result, dv, transparent));
   }
@@ -273,8 +280,8 @@ KIVO_AVX2 void WriteNormalRow(uint32_t* d, const uint32_t* v, int n, const Blend
     if (v[j] >> 24) d[j] = BlendNormal(d[j], Unpremultiply(v[j], recip), bw);
 }
 
-const RowKernels kAvx2 = {PrepareBlocks, PremultiplyRow, HorizontalRow, VerticalRow,
-                          WriteNormalRow, nullptr, nullptr};
+const RowKernels kAvx2 = {PrepareBlocks,  PremultiplyRow, HorizontalRow, VerticalRow,
+                          WriteNormalRow, nullptr,        nullptr};
 
 // [SECTION] AVX-512: premultiply and horizontal pass 16 pixels wide; the vertical pass
 // and the write are the AVX2 ones.
@@ -292,10 +299,12 @@ KIVO_AVX512 inline __m512i Premultiply16(__m512i v) {
     return _mm512_maskz_mov_epi32(static_cast<__mmask16>(~transparent), v);
   // The AVX2 shuffle patterns, repeated for each 128-bit lane.
   alignas(64) static const int8_t kSpread[2][64] = {
-      {3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z, 3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z,
-       3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z, 3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z},
-      {11, Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z, 15, Z, 15, Z, 11, Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z, 15, Z, 15, Z,
-       11, Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z, 15, Z, 15, Z, 11, Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z, 15, Z, 15, Z}};
+      {3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z, 3, Z, 3, Z, 3, Z,
+       3, Z, 7, Z, 7, Z, 7, Z, 7, Z, 3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z,
+       7, Z, 7, Z, 3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z},
+      {11, Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z, 15, Z, 15, Z, 11, Z, 11, Z, 11, Z,
+       11, Z, 15, Z, 15, Z, 15, Z, 15, Z, 11, Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z,
+       15, Z, 15, Z, 11, Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z, 15, Z, 15, Z}};
   const __m512i alphaLane = _mm512_set1_epi64(0x00FF000000000000ll);
   const __m512i k127 = _mm512_set1_epi16(127);
   const __m512i kDiv = _mm512_set1_epi16(static_cast<short>(0x8081));
@@ -311,7 +320,8 @@ KIVO_AVX512 inline __m512i Premultiply16(__m512i v) {
 
 KIVO_AVX512 void PremultiplyRow16(const uint32_t* s, uint32_t* out, int n) {
   int i = 0;
-  for (; i + 16 <= n; i += 16) _mm512_storeu_si512(out + i, Premultiply16(_mm512_loadu_si512(s + i)));
+  for (; i + 16 <= n; i += 16)
+    _mm512_storeu_si512(out + i, Premultiply16(_mm512_loadu_si512(s + i)));
   for (; i < n; ++i) out[i] = Premultiply(s[i]);
 }
 
@@ -347,13 +357,15 @@ KIVO_AVX512 void HorizontalBlocks16(const HorizontalPlan& plan, const uint32_t* 
   const int16_t* weights = plan.mBlockWeights.data();
   const __m256i* pairWeights = reinterpret_cast<const __m256i*>(plan.mPairWeights.data());
   const int blocks = plan.mOutCount / 16;
-  for (int b = 0; b < blocks; ++b, perm += 16 * taps, weights += 64 * taps, pairWeights += 8 * pairs) {
+  for (int b = 0; b < blocks;
+       ++b, perm += 16 * taps, weights += 64 * taps, pairWeights += 8 * pairs) {
     const int base = plan.mBlockBase[b];
     uint16_t* o = out + 64 * b;
     if (base < 0) {
       const int32_t* index = plan.mIndex.data() + 16 * b;
       for (int g = 0; g < 4; ++g)
-        HorizontalPairs<kTaps / 2>(index + 4 * g, pairWeights + 2 * pairs * g, taps, pre, o + 16 * g);
+        HorizontalPairs<kTaps / 2>(index + 4 * g, pairWeights + 2 * pairs * g, taps, pre,
+                                   o + 16 * g);
       continue;
     }
     const __m512i lo = _mm512_loadu_si512(pre + base);
@@ -408,17 +420,29 @@ KIVO_AVX512 void PremultiplyHorizontalBlocks16(const HorizontalPlan& plan, const
 KIVO_AVX512 void PremultiplyHorizontalRow16(const HorizontalPlan& plan, const uint32_t* src,
                                             int cols, uint16_t* out) {
   switch (plan.mTaps) {
-    case 2: PremultiplyHorizontalBlocks16<2>(plan, src, cols, out); break;
-    case 4: PremultiplyHorizontalBlocks16<4>(plan, src, cols, out); break;
-    default: PremultiplyHorizontalBlocks16<0>(plan, src, cols, out); break;
+    case 2:
+      PremultiplyHorizontalBlocks16<2>(plan, src, cols, out);
+      break;
+    case 4:
+      PremultiplyHorizontalBlocks16<4>(plan, src, cols, out);
+      break;
+    default:
+      PremultiplyHorizontalBlocks16<0>(plan, src, cols, out);
+      break;
   }
 }
 
 KIVO_AVX512 void HorizontalRow16(const HorizontalPlan& plan, const uint32_t* pre, uint16_t* out) {
   switch (plan.mTaps) {
-    case 2: HorizontalBlocks16<2>(plan, pre, out); break;
-    case 4: HorizontalBlocks16<4>(plan, pre, out); break;
-    default: HorizontalBlocks16<0>(plan, pre, out); break;
+    case 2:
+      HorizontalBlocks16<2>(plan, pre, out);
+      break;
+    case 4:
+      HorizontalBlocks16<4>(plan, pre, out);
+      break;
+    default:
+      HorizontalBlocks16<0>(plan, pre, out);
+      break;
   }
 }
 
@@ -433,8 +457,8 @@ KIVO_AVX512 inline __m512i Unpremultiply16(__m512i c, __m512i m) {
 // in 16-bit multiplies (see Mix8).
 KIVO_AVX512 inline __m512i Mix16(__m512i cd, __m512i cs, __m512i w, __m512i iw) {
   cd = _mm512_and_si512(cd, _mm512_set1_epi32(0xFF));
-  return _mm512_srli_epi32(
-      _mm512_add_epi32(_mm512_mullo_epi16(cd, iw), _mm512_mullo_epi16(cs, w)), 8);
+  return _mm512_srli_epi32(_mm512_add_epi32(_mm512_mullo_epi16(cd, iw), _mm512_mullo_epi16(cs, w)),
+                           8);
 }
 
 // The vertical pass and the normal write of 16 pixels at a time (see VerticalRow and
@@ -480,19 +504,20 @@ KIVO_AVX512 void VerticalWriteNormal16(const uint16_t* const* rows, const uint16
     const __m512i m = _mm512_i32gather_epi32(a, reinterpret_cast<const int*>(recip.mValue), 4);
     const __m512i w = _mm512_mask_add_epi32(a, opaque, a, _mm512_set1_epi32(1));  // 255 -> 256
     const __m512i iw = _mm512_sub_epi32(k256, w);
-    const __m512i r = Mix16(_mm512_srli_epi32(dv, 16), Unpremultiply16(_mm512_srli_epi32(s, 16), m), w, iw);
-    const __m512i g = Mix16(_mm512_srli_epi32(dv, 8), Unpremultiply16(_mm512_srli_epi32(s, 8), m), w, iw);
+    const __m512i r =
+        Mix16(_mm512_srli_epi32(dv, 16), Unpremultiply16(_mm512_srli_epi32(s, 16), m), w, iw);
+    const __m512i g =
+        Mix16(_mm512_srli_epi32(dv, 8), Unpremultiply16(_mm512_srli_epi32(s, 8), m), w, iw);
     const __m512i b = Mix16(dv, Unpremultiply16(s, m), w, iw);
-    const __m512i result =
-        _mm512_or_si512(_mm512_or_si512(alphaMask, _mm512_slli_epi32(r, 16)),
-                        _mm512_or_si512(_mm512_slli_epi32(g, 8), b));
+    const __m512i result = _mm512_or_si512(_mm512_or_si512(alphaMask, _mm512_slli_epi32(r, 16)),
+                                           _mm512_or_si512(_mm512_slli_epi32(g, 8), b));
     _mm512_mask_storeu_epi32(d + j, static_cast<__mmask16>(live & ~transparent), result);
   }
 }
 
-const RowKernels kAvx512 = {PrepareBlocks16,       PremultiplyRow16, HorizontalRow16,
-                            VerticalRow,           WriteNormalRow,   VerticalWriteNormal16,
-                            PremultiplyHorizontalRow16};
+const RowKernels kAvx512 = {
+    PrepareBlocks16, PremultiplyRow16,      HorizontalRow16,           VerticalRow,
+    WriteNormalRow,  VerticalWriteNormal16, PremultiplyHorizontalRow16};
 
 }  // namespace
 
@@ -502,10 +527,9 @@ const RowKernels* Avx2Kernels() {
 }
 
 const RowKernels* Avx512Kernels() {
-  static const bool kSupported = __builtin_cpu_supports("avx2") &&
-                                 __builtin_cpu_supports("avx512f") &&
-                                 __builtin_cpu_supports("avx512bw") &&
-                                 __builtin_cpu_supports("avx512vl");
+  static const bool kSupported =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
   return kSupported ? &kAvx512 : nullptr;
 }
 

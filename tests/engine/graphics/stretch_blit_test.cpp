@@ -33,8 +33,8 @@ std::string Describe(const Case& c) {
   };
   std::ostringstream s;
   s << "source " << c.srcW << "x" << c.srcH << " srcRect " << r(c.srcRect) << " destRect "
-    << r(c.destRect) << " clip " << r(c.clip) << " dest " << c.destW << "x" << c.destH
-    << " mode " << c.drawMode << " colour " << std::hex << c.modulation;
+    << r(c.destRect) << " clip " << r(c.clip) << " dest " << c.destW << "x" << c.destH << " mode "
+    << c.drawMode << " colour " << std::hex << c.modulation;
   return s.str();
 }
 
@@ -55,13 +55,13 @@ std::vector<uint32_t> RandomPixels(std::mt19937& rng, int n) {
 }
 
 std::vector<uint32_t> Stretch(StretchPath path, const Case& c, const std::vector<uint32_t>& src,
-                          const std::vector<uint32_t>& destIn, const uint8_t* saturation) {
+                              const std::vector<uint32_t>& destIn, const uint8_t* saturation) {
   std::vector<uint32_t> dest = destIn;
-  raster::Modulation mod = raster::MakeModulation(
-      (c.modulation >> 16) & 0xFF, (c.modulation >> 8) & 0xFF, c.modulation & 0xFF,
-      c.modulation >> 24);
-  raster::StretchBlit({dest.data(), c.destW, c.destH}, {src.data(), c.srcW, c.srcH},
-                      c.destRect, c.srcRect, c.clip, false,
+  raster::Modulation mod =
+      raster::MakeModulation((c.modulation >> 16) & 0xFF, (c.modulation >> 8) & 0xFF,
+                             c.modulation & 0xFF, c.modulation >> 24);
+  raster::StretchBlit({dest.data(), c.destW, c.destH}, {src.data(), c.srcW, c.srcH}, c.destRect,
+                      c.srcRect, c.clip, false,
                       raster::PixelWriter::Make(c.drawMode, mod, saturation), path);
   return dest;
 }
@@ -91,17 +91,20 @@ TEST(StretchBlitTest, RowKernelsMatchTheReferenceBitForBit) {
     // Exact 2x and 1/2 as well as arbitrary factors, independently per axis.
     auto size = [&](int src) {
       switch (rng() % 4) {
-        case 0: return src * 2;
-        case 1: return std::max(1, src / 2);
-        default: return between(1, 100);
+        case 0:
+          return src * 2;
+        case 1:
+          return std::max(1, src / 2);
+        default:
+          return between(1, 100);
       }
     };
     c.destRect = Rect(between(-20, c.destW - 1), between(-20, c.destH - 1), size(c.srcRect.mWidth),
                       size(c.srcRect.mHeight));
     // Clipped on any side, which makes the first visible source position fractional.
     c.clip = rng() % 2 ? Rect(0, 0, c.destW, c.destH)
-                       : Rect(between(-5, c.destW / 2), between(-5, c.destH / 2), between(0, c.destW),
-                              between(0, c.destH));
+                       : Rect(between(-5, c.destW / 2), between(-5, c.destH / 2),
+                              between(0, c.destW), between(0, c.destH));
     c.drawMode = rng() % 4 == 0 ? DRAW_MODE_ADDITIVE : DRAW_MODE_NORMAL;
     c.modulation = rng() % 3 == 0 ? static_cast<uint32_t>(rng()) : 0xFFFFFFFFu;
 
@@ -125,10 +128,14 @@ TEST(StretchBlitTest, ExtremeFactorsMatchTheReference) {
   std::mt19937 rng(5);
   // Many taps per output (a wide source onto a few pixels) and long interpolations.
   const Case cases[] = {
-      {300, 3, Rect(0, 0, 300, 3), Rect(0, 0, 7, 5), Rect(0, 0, 9, 9), 9, 9, DRAW_MODE_NORMAL, 0xFFFFFFFFu},
-      {3, 250, Rect(0, 0, 3, 250), Rect(-1, -2, 11, 6), Rect(0, 0, 9, 9), 9, 9, DRAW_MODE_NORMAL, 0xFFFFFFFFu},
-      {2, 3, Rect(0, 0, 2, 3), Rect(-50, 3, 260, 40), Rect(0, 0, 200, 30), 200, 30, DRAW_MODE_NORMAL, 0xFFFFFFFFu},
-      {37, 29, Rect(3, 2, 31, 25), Rect(5, 5, 40, 9), Rect(0, 0, 64, 16), 64, 16, DRAW_MODE_ADDITIVE, 0x80FF8040u},
+      {300, 3, Rect(0, 0, 300, 3), Rect(0, 0, 7, 5), Rect(0, 0, 9, 9), 9, 9, DRAW_MODE_NORMAL,
+       0xFFFFFFFFu},
+      {3, 250, Rect(0, 0, 3, 250), Rect(-1, -2, 11, 6), Rect(0, 0, 9, 9), 9, 9, DRAW_MODE_NORMAL,
+       0xFFFFFFFFu},
+      {2, 3, Rect(0, 0, 2, 3), Rect(-50, 3, 260, 40), Rect(0, 0, 200, 30), 200, 30,
+       DRAW_MODE_NORMAL, 0xFFFFFFFFu},
+      {37, 29, Rect(3, 2, 31, 25), Rect(5, 5, 40, 9), Rect(0, 0, 64, 16), 64, 16,
+       DRAW_MODE_ADDITIVE, 0x80FF8040u},
   };
   for (const Case& c : cases) {
     std::vector<uint32_t> src = RandomPixels(rng, c.srcW * c.srcH);
