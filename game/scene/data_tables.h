@@ -99,6 +99,10 @@ class DataTables {
 
   // Inspection (tests, tools).
   size_t GetImageRowCount() const { return mImages.size(); }
+  // Row `index` in file order, or null past the end.
+  const Kivo::ImageRow* GetImageRow(size_t index) const {
+    return index < mImages.size() ? &mImages[index].mRow : nullptr;
+  }
   bool IsImageLoaded(const std::string& key) const;
   const std::vector<Kivo::SceneDirectoryEntry>& GetDirectory() const { return mDirectory; }
   void ShowMessage(const std::string& text, const std::string& caption) const;
