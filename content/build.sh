@@ -115,7 +115,8 @@ if need_step pictures "$SRC/allowlist/backgrounds.tsv" || [ ! -d "$BG" ]; then
   while IFS=$'\t' read -r key file title; do
     case "$key" in ''|\#*) continue ;; esac
     [ -f "$PHOTOS/$file" ] || fail "backgrounds: $file is not in tuxpaint-data"
-    "$IM" "$PHOTOS/$file" -resize '800x600^' -gravity center -extent 800x600 \
+    # Trim letterbox bars (uniform borders) first; then cover 800 x 600.
+    "$IM" "$PHOTOS/$file" -fuzz 10% -trim +repage -resize '800x600^' -gravity center -extent 800x600 \
       -modulate 100,85 -blur 0x0.6 -strip -quality 90 "$BG/$key.jpg"
   done < "$SRC/allowlist/backgrounds.tsv"
   done_step pictures
