@@ -3,7 +3,11 @@
 // 41 % transparent, soft edges) and random alpha (about 99 % partial). Items processed
 // are destination pixels written, so the reported rates are pixels per second and the
 // kivo/pixman ratio can be read from one run. pixman gets premultiplied copies of the
-// same pictures (its native format); our images are not premultiplied.
+// same pictures (its native format); our images are not premultiplied, so our side also
+// converts per call. The stretches compare our filtered StretchBlt (box filter when
+// shrinking, linear when enlarging) with pixman's bilinear filter: at the exact 2x and
+// 1/2 factors used here both read the same 2-tap neighbourhoods per axis, onto the same
+// destination area, unclipped, with the normal (over) blend.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -204,23 +208,29 @@ void PixmanRotate(benchmark::State& state) {
 #endif
 
 // clang-format off
+// Each operation's pixman counterpart runs right after it, so both sides of a ratio see
+// the same machine load (add --benchmark_enable_random_interleaving=true on a busy
+// machine).
+#ifdef KIVO_HAVE_PIXMAN
+#define KIVO_PIXMAN_PAIR(...) benchmark::RegisterBenchmark(__VA_ARGS__)
+#else
+#define KIVO_PIXMAN_PAIR(...) (void)0
+#endif
 const bool kRegistered = [] {
   benchmark::RegisterBenchmark("Blt/Sprite/kivo", KivoBlt, Source::kSprite, Kivo::DRAW_MODE_NORMAL);
+  KIVO_PIXMAN_PAIR("Blt/Sprite/pixman", PixmanBlt, Source::kSprite, PIXMAN_OP_OVER);
   benchmark::RegisterBenchmark("Blt/RandomAlpha/kivo", KivoBlt, Source::kRandomAlpha, Kivo::DRAW_MODE_NORMAL);
+  KIVO_PIXMAN_PAIR("Blt/RandomAlpha/pixman", PixmanBlt, Source::kRandomAlpha, PIXMAN_OP_OVER);
   benchmark::RegisterBenchmark("BltAdditive/Sprite/kivo", KivoBlt, Source::kSprite, Kivo::DRAW_MODE_ADDITIVE);
+  KIVO_PIXMAN_PAIR("BltAdditive/Sprite/pixman", PixmanBlt, Source::kSprite, PIXMAN_OP_ADD);
   benchmark::RegisterBenchmark("StretchBlt/Up2x/kivo", KivoStretch, 2 * kSrc);
+  KIVO_PIXMAN_PAIR("StretchBlt/Up2x/pixman", PixmanStretch, 2 * kSrc);
   benchmark::RegisterBenchmark("StretchBlt/Down2x/kivo", KivoStretch, kSrc / 2);
+  KIVO_PIXMAN_PAIR("StretchBlt/Down2x/pixman", PixmanStretch, kSrc / 2);
   benchmark::RegisterBenchmark("BltRotated/Bilinear30/kivo", KivoRotate);
+  KIVO_PIXMAN_PAIR("BltRotated/Bilinear30/pixman", PixmanRotate);
   benchmark::RegisterBenchmark("FillRect/Opaque/kivo", KivoFill);
   benchmark::RegisterBenchmark("FillRect/Opaque/memset", MemsetFill);
-#ifdef KIVO_HAVE_PIXMAN
-  benchmark::RegisterBenchmark("Blt/Sprite/pixman", PixmanBlt, Source::kSprite, PIXMAN_OP_OVER);
-  benchmark::RegisterBenchmark("Blt/RandomAlpha/pixman", PixmanBlt, Source::kRandomAlpha, PIXMAN_OP_OVER);
-  benchmark::RegisterBenchmark("BltAdditive/Sprite/pixman", PixmanBlt, Source::kSprite, PIXMAN_OP_ADD);
-  benchmark::RegisterBenchmark("StretchBlt/Up2x/pixman", PixmanStretch, 2 * kSrc);
-  benchmark::RegisterBenchmark("StretchBlt/Down2x/pixman", PixmanStretch, kSrc / 2);
-  benchmark::RegisterBenchmark("BltRotated/Bilinear30/pixman", PixmanRotate);
-#endif
   return true;
 }();
 // clang-format on
