@@ -187,8 +187,10 @@ TEST_F(ScenePreviewTest, ProgressBarShowsBackFillAndKnobAtTheValue) {
 }
 
 TEST_F(ScenePreviewTest, RecordsWithoutAClassAreOutlinedAndTheMainRootDrawsNothing) {
-  SceneRecord root = Rec("mnTest", kTypeGroup, 0, 0, 800, 600);
-  root.mChildren = {Rec("odd", 15, 100, 100, 200, 100), Rec("group", kTypeGroup, 400, 100, 200, 100)};
+  SceneRecord root = Rec("mnTest", 1, 0, 0, 800, 600);  // a code without a class, with children
+  SceneRecord parent = Rec("parent", 15, 100, 300, 200, 100);
+  parent.mChildren = {Rec("child", kTypeGroup, 0, 0, 0, 0)};
+  root.mChildren = {Rec("odd", 15, 100, 100, 200, 100), Rec("group", kTypeGroup, 400, 100, 200, 100), parent};
   AddScene("mnTest", root);
   SceneRecord main = Rec("Main", kTypeMain, 0, 0, 800, 600);
   main.mChildren = {Rec("never", kTypeSprite, 0, 0, 800, 600, {{"_keyImg", "grey"}})};
@@ -199,6 +201,8 @@ TEST_F(ScenePreviewTest, RecordsWithoutAClassAreOutlinedAndTheMainRootDrawsNothi
   EXPECT_EQ(At(100, 150), 0xFFFF00FFu) << "its left edge";
   EXPECT_EQ(At(250, 170), kBlack) << "only the outline, not a fill";
   EXPECT_EQ(At(500, 100), kBlack) << "grouping nodes (code 2) are not outlined";
+  EXPECT_EQ(At(200, 300), kBlack) << "nor are records with children, whatever their code";
+  EXPECT_EQ(At(400, 0), kBlack) << "the type-1 root with children is not outlined";
 
   ScenePreviewOptions all;
   all.mOutlineAll = true;

@@ -602,7 +602,9 @@ bool RenderScenePreview(const std::string& dataDir, const std::string& sceneName
   // Outlines go on top of the whole picture so that nothing covers them.
   for (const SceneBuildItem& item : order) {
     const SceneRecord& rec = *item.mRecord;
-    const bool noClass = !SceneTypeHasClass(rec.mTypeCode) && rec.mTypeCode != kTypeGroup;
+    // A code without a class on a leaf is most likely a mistyped class: show it.
+    const bool noClass = !SceneTypeHasClass(rec.mTypeCode) && rec.mTypeCode != kTypeGroup &&
+                         rec.mChildren.empty();
     if (noClass) {
       DrawOutline(g, assets, QuadOf(rec.mQuad),
                   rec.mName + " (type " + std::to_string(rec.mTypeCode) + ")", Color(255, 0, 255));

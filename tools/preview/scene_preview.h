@@ -9,9 +9,10 @@
 // water (texture tiled through its mask) and the caret of edit boxes. List boxes and
 // slide bars start empty and draw nothing; particles are never drawn. Quads are screen
 // px (top-left, top-right, bottom-right, bottom-left); a parent does not move its
-// children. Records whose type code has no class of its own except the grouping code 2
-// are drawn as a thin magenta outline with their name; `mOutlineAll` does that for
-// every object (cyan) on top of the picture.
+// children. Records whose type code has no class of its own (the game builds them as
+// plain objects that draw nothing) are drawn as a thin magenta outline with their name,
+// unless they are grouping nodes: code 2 or a record with children. `mOutlineAll` does
+// that for every object (cyan). Outlines go on top of the picture.
 //
 // Images: rows of the image table, loaded from the game folder through the image
 // library with alpha companions (the path's extension is cut and the loader tries the
