@@ -505,7 +505,8 @@ void D3DInterface::DrawPartsTransformed(MemoryImage* image, const TextureData& d
   Rect src = srcRect.Intersection(Rect(0, 0, image->mWidth, image->mHeight));
   if (src.mWidth <= 0 || src.mHeight <= 0) return;
   GlDrawState state = BaseState(false);
-  state.mCombine = GlCombine::kTexture;
+  // Modulating by opaque white changes nothing: skip the per-pixel multiply then.
+  state.mCombine = color == 0xFFFFFFFFu ? GlCombine::kTexelOnly : GlCombine::kTexture;
   const float originX = src.mX + (fromCentre ? src.mWidth / 2.0f : 0.0f);
   const float originY = src.mY + (fromCentre ? src.mHeight / 2.0f : 0.0f);
   std::vector<GlVertex>& poly = mScratchPoly;

@@ -47,7 +47,7 @@ void main() {
 }
 )";
 
-// One program per combine mode (COMBINE 0, 1, 2 prepended): a software rasteriser runs
+// One program per combine mode (COMBINE 0..3 prepended): a software rasteriser runs
 // both sides of a branch, so an uber-shader would sample three times per fragment.
 const char* kFragmentShader = R"(
 in vec4 vColor;
@@ -61,6 +61,8 @@ void main() {
   oColor = vColor;
 #elif COMBINE == 1
   oColor = texture(uTex0, vUv) * vColor;
+#elif COMBINE == 3
+  oColor = texture(uTex0, vUv);
 #else
   vec4 first = texture(uTex0, vUv) * vColor;
   vec4 second = texture(uTex1, vUv2);
@@ -68,6 +70,8 @@ void main() {
 #endif
 }
 )";
+
+constexpr int kCombineCount = 4;
 
 struct TextureInfo {
   int mWidth = 0, mHeight = 0;
@@ -107,8 +111,8 @@ struct GlDevice::Impl {
   bool mOwnsWindow = false;
   bool mVideoStarted = false;
   SDL_GLContext mContext = nullptr;
-  GLuint mPrograms[3] = {0, 0, 0};  // by GlCombine
-  GLint mMatrixLocs[3] = {-1, -1, -1};
+  GLuint mPrograms[kCombineCount] = {};  // by GlCombine
+  GLint mMatrixLocs[kCombineCount] = {-1, -1, -1, -1};
   GLuint mVao = 0, mVbo = 0;
   GLuint mSamplers[2] = {0, 0};  // clamp, wrap
   std::map<uint32_t, TextureInfo> mTextures;
@@ -282,7 +286,7 @@ bool GlDevice::Setup(std::string* error) {
 
   GLuint vs = Compile(gl, GL_VERTEX_SHADER, kVertexShader, error);
   if (!vs) return false;
-  for (int combine = 0; combine < 3; ++combine) {
+  for (int combine = 0; combine < kCombineCount; ++combine) {
     std::string source = "#version 330 core\n#define COMBINE " + std::to_string(combine) +
                          kFragmentShader;
     GLuint fs = Compile(gl, GL_FRAGMENT_SHADER, source.c_str(), error);

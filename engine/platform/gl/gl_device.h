@@ -52,8 +52,9 @@ enum class GlBlend { kNormal, kAdditive };  // src*a + dst*(1-a)  /  src*a + dst
 
 // How the fragment colour is made: untextured = vertex colour; one texture = texel *
 // vertex colour; two textures = colour of texture 1, alpha = texture 1 alpha * texel 0
-// alpha * vertex alpha.
-enum class GlCombine { kColor, kTexture, kTwoTextures };
+// alpha * vertex alpha; texel only = the texel as it is (the same result as kTexture
+// when every vertex colour is opaque white, with less work per pixel).
+enum class GlCombine { kColor, kTexture, kTwoTextures, kTexelOnly };
 
 struct GlDrawState {
   uint32_t mTexture0 = 0;  // 0 = none
