@@ -25,9 +25,14 @@ constexpr int8_t Z = -128;  // pshufb: write zero
 // 8 premultiplied pixels; blocks of only opaque and transparent pixels are copied with
 // the transparent ones cleared, others go through (c * a + 127) / 255 with
 // x / 255 == (x * 0x8081) >> 23 (exact for every x < 65536).
-KIVO_AVX2 void PremultiplyRow(const uint32_t* s, uint32_t* out, int n) {
+KIVO_AVX2 inline __m256i Premultiply8(__m256i v) {
   const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i zero = _mm256_setzero_si256();
+  const __m256i a = _mm256_and_si256(v, alphaMask);
+  const __m256i transparent = _mm256_cmpeq_epi32(a, zero);
+  const __m256i opaque = _mm256_cmpeq_epi32(a, alphaMask);
+  if (_mm256_movemask_epi8(_mm256_or_si256(transparent, opaque)) == -1)
+    return _mm256_andnot_si256(transparent, v);
   // 16-bit lanes (a0 x4, a1 x4) from pixels 0,1 and 2,3 of each 128-bit half.
   const __m256i spreadLo = _mm256_setr_epi8(3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z, 3, Z, 3,
                                             Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z);
@@ -37,26 +42,21 @@ KIVO_AVX2 void PremultiplyRow(const uint32_t* s, uint32_t* out, int n) {
   const __m256i alphaLane = _mm256_set1_epi64x(0x00FF000000000000ll);
   const __m256i k127 = _mm256_set1_epi16(127);
   const __m256i kDiv = _mm256_set1_epi16(static_cast<short>(0x8081));
+  __m256i lo = _mm256_unpacklo_epi8(v, zero), hi = _mm256_unpackhi_epi8(v, zero);
+  __m256i mlo = _mm256_or_si256(_mm256_shuffle_epi8(v, spreadLo), alphaLane);
+  __m256i mhi = _mm256_or_si256(_mm256_shuffle_epi8(v, spreadHi), alphaLane);
+  lo = _mm256_add_epi16(_mm256_mullo_epi16(lo, mlo), k127);
+  hi = _mm256_add_epi16(_mm256_mullo_epi16(hi, mhi), k127);
+  lo = _mm256_srli_epi16(_mm256_mulhi_epu16(lo, kDiv), 7);
+  hi = _mm256_srli_epi16(_mm256_mulhi_epu16(hi, kDiv), 7);
+  return _mm256_packus_epi16(lo, hi);
+}
+
+KIVO_AVX2 void PremultiplyRow(const uint32_t* s, uint32_t* out, int n) {
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    __m256i a = _mm256_and_si256(v, alphaMask);
-    __m256i* o = reinterpret_cast<__m256i*>(out + i);
-    __m256i transparent = _mm256_cmpeq_epi32(a, zero);
-    __m256i opaque = _mm256_cmpeq_epi32(a, alphaMask);
-    if (_mm256_movemask_epi8(_mm256_or_si256(transparent, opaque)) == -1) {
-      _mm256_storeu_si256(o, _mm256_andnot_si256(transparent, v));
-      continue;
-    }
-    __m256i lo = _mm256_unpacklo_epi8(v, zero), hi = _mm256_unpackhi_epi8(v, zero);
-    __m256i mlo = _mm256_or_si256(_mm256_shuffle_epi8(v, spreadLo), alphaLane);
-    __m256i mhi = _mm256_or_si256(_mm256_shuffle_epi8(v, spreadHi), alphaLane);
-    lo = _mm256_add_epi16(_mm256_mullo_epi16(lo, mlo), k127);
-    hi = _mm256_add_epi16(_mm256_mullo_epi16(hi, mhi), k127);
-    lo = _mm256_srli_epi16(_mm256_mulhi_epu16(lo, kDiv), 7);
-    hi = _mm256_srli_epi16(_mm256_mulhi_epu16(hi, kDiv), 7);
-    _mm256_storeu_si256(o, _mm256_packus_epi16(lo, hi));
-  }
+  for (; i + 8 <= n; i += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        Premultiply8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i))));
   for (; i < n; ++i) out[i] = Premultiply(s[i]);
 }
 
@@ -117,9 +117,24 @@ void PrepareWindows(HorizontalPlan& plan, int width, const int* order) {
   }
 }
 
+// Premultiplying inside the windows pays when they barely overlap (shrinking or close
+// to 1:1): at most 1.5 premultiplied pixels per source pixel, and no pair blocks.
+void DecideFused(HorizontalPlan& plan, int width) {
+  int span = 0;
+  for (int32_t base : plan.mBlockBase) {
+    if (base < 0) return;
+    span += 2 * width;
+  }
+  int cols = 0;
+  for (int j = 0; j < plan.mOutCount; ++j) cols = std::max(cols, plan.mIndex[j] + 1);
+  plan.mFused = 2 * span <= 3 * cols;
+}
+
 void PrepareBlocks(HorizontalPlan& plan) {
+  plan.mFused = false;
   PreparePairWeights(plan);
   PrepareWindows(plan, 8, kWindowOrder);
+  DecideFused(plan, 8);
 }
 
 KIVO_AVX2 inline __m256i LoadPair(const uint32_t* lo, const uint32_t* hi) {
@@ -186,6 +201,55 @@ KIVO_AVX2 void HorizontalBlocks(const HorizontalPlan& plan, const uint32_t* pre,
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_srli_epi16(acc0, 8));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 16), _mm256_srli_epi16(acc1, 8));
+  }
+}
+
+// Pixels [0, count) of 8 from p (masked: nothing is read past the row).
+KIVO_AVX2 inline __m256i LoadRowPart(const uint32_t* p, int count) {
+  const __m256i mask =
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+}
+
+// Premultiply and horizontal pass in one for plans of window blocks only: each window's
+// 16 source pixels are read and premultiplied in registers.
+template <int kTaps>
+KIVO_AVX2 void PremultiplyHorizontalBlocks(const HorizontalPlan& plan, const uint32_t* src,
+                                           int cols, uint16_t* out) {
+  const int taps = kTaps > 0 ? kTaps : plan.mTaps;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i seven = _mm256_set1_epi32(7);
+  const __m256i k128 = _mm256_set1_epi16(128);
+  const __m256i* perm = reinterpret_cast<const __m256i*>(plan.mBlockPerm.data());
+  const __m256i* weights = reinterpret_cast<const __m256i*>(plan.mBlockWeights.data());
+  const int blocks = plan.mOutCount / 8;
+  for (int b = 0; b < blocks; ++b, perm += taps, weights += 2 * taps) {
+    const int base = plan.mBlockBase[b];
+    const __m256i lo = Premultiply8(LoadRowPart(src + base, cols - base));
+    const __m256i hi = Premultiply8(LoadRowPart(src + base + 8, cols - base - 8));
+    __m256i acc0 = k128, acc1 = k128;
+    for (int k = 0; k < taps; ++k) {
+      const __m256i p = _mm256_loadu_si256(perm + k);
+      const __m256i px = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, p),
+                                            _mm256_permutevar8x32_epi32(hi, p),
+                                            _mm256_cmpgt_epi32(p, seven));
+      acc0 = _mm256_add_epi16(acc0, _mm256_mullo_epi16(_mm256_unpacklo_epi8(px, zero),
+                                                       _mm256_loadu_si256(weights + 2 * k)));
+      acc1 = _mm256_add_epi16(acc1, _mm256_mullo_epi16(_mm256_unpackhi_epi8(px, zero),
+                                                       _mm256_loadu_si256(weights + 2 * k + 1)));
+    }
+    uint16_t* o = out + 32 * b;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_srli_epi16(acc0, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 16), _mm256_srli_epi16(acc1, 8));
+  }
+}
+
+KIVO_AVX2 void PremultiplyHorizontalRow(const HorizontalPlan& plan, const uint32_t* src, int cols,
+                                        uint16_t* out) {
+  switch (plan.mTaps) {
+    case 2: PremultiplyHorizontalBlocks<2>(plan, src, cols, out); break;
+    case 4: PremultiplyHorizontalBlocks<4>(plan, src, cols, out); break;
+    default: PremultiplyHorizontalBlocks<0>(plan, src, cols, out); break;
   }
 }
 
@@ -281,7 +345,7 @@ KIVO_AVX2 void WriteNormalRow(uint32_t* d, const uint32_t* v, int n, const Blend
 }
 
 const RowKernels kAvx2 = {PrepareBlocks,  PremultiplyRow, HorizontalRow, VerticalRow,
-                          WriteNormalRow, nullptr,        nullptr};
+                          WriteNormalRow, nullptr,        PremultiplyHorizontalRow};
 
 // [SECTION] AVX-512: premultiply and horizontal pass 16 pixels wide; the vertical pass
 // and the write are the AVX2 ones.
@@ -333,16 +397,7 @@ void PrepareBlocks16(HorizontalPlan& plan) {
   plan.mFused = false;
   PreparePairWeights(plan);
   PrepareWindows(plan, 16, kWindowOrder16);
-  // Premultiplying inside the windows pays when they barely overlap (shrinking or
-  // close to 1:1): at most 1.5 premultiplied pixels per source pixel.
-  int span = 0;
-  for (int32_t base : plan.mBlockBase) {
-    if (base < 0) return;
-    span += 32;
-  }
-  int cols = 0;
-  for (int j = 0; j < plan.mOutCount; ++j) cols = std::max(cols, plan.mIndex[j] + 1);
-  plan.mFused = 2 * span <= 3 * cols;
+  DecideFused(plan, 16);
 }
 
 // 16 outputs per block; a window of 32 pixels is gathered per tap with one
