@@ -1,14 +1,77 @@
-// The ambient animated objects: sObjCloud (a drifting sprite), sObjLeaf (a swinging
-// sprite) and sObjWater (a rippling textured surface). The scene builder creates them
-// for their type codes; until their animation lands the two sprite kinds draw as still
-// sprites (sObjSprite) and the water draws nothing. Main thread only.
+// The ambient animated objects: sObjCloud (an image scrolling across its quad: clouds,
+// mist), sObjWater (a texture scrolling through a mask: water surfaces) and sObjLeaf
+// (chosen corners of a sprite swinging about a pivot with a decaying, randomly
+// re-triggered swing). They advance once per update (100 updates per second) and draw
+// through the perspective quad operations. Images are borrowed from the image table,
+// never owned. Main thread only.
 #pragma once
 
 #include "game/scene/s_obj.h"
 #include "game/scene/s_obj_sprite.h"
 
-class sObjCloud : public sObjSprite {};
+namespace Kivo {
+class DDImage;
+}
 
-class sObjLeaf : public sObjSprite {};
+class sObjCloud : public sObjSprite {
+ public:
+  // The sprite keys ("_keyImg", "_colObj", "_iAlph", "_sModeDraw") plus "_fXVel",
+  // "_fYVel"; then UpdateCenter.
+  void ParseProperties() override;
+  // The image with texture offset (offsetU, offsetV) on the quad, repeating.
+  void Draw(Kivo::Graphics* g) override;
+  // offset += velocity; no wrapping (texture coordinates repeat).
+  void Update(int updateCount) override;
 
-class sObjWater : public sObj {};
+  float mXVel = 0, mYVel = 0;        // image widths / heights per update
+  float mOffsetU = 0, mOffsetV = 0;  // image widths / heights
+};
+
+class sObjWater : public sObj {
+ public:
+  // "_keyImgMask", "_keyImgTexture", "_colObj", "_iAlph", "_fXScale", "_fYScale",
+  // "_fXVel", "_fYVel"; then UpdateCenter.
+  void ParseProperties() override;
+  // The quad becomes the axis-aligned box of one mask cell, top-left corner kept.
+  void FitToImage() override;
+  void ReleaseImages() override;
+  // The mask stretched once over the quad; the texture from (offsetU, offsetV) at p1 to
+  // (offsetU + xScale, offsetV + yScale) at p3, repeating. Needs both images.
+  void Draw(Kivo::Graphics* g) override;
+  void Update(int updateCount) override;
+
+  Kivo::DDImage* mMask = nullptr;     // not owned
+  Kivo::DDImage* mTexture = nullptr;  // not owned
+  float mXScale = 0, mYScale = 0;     // texture repeats across the quad
+  float mXVel = 0, mYVel = 0;         // texture widths / heights per update
+  float mOffsetU = 0, mOffsetV = 0;
+
+ private:
+  TableImageBorrow mMaskBorrow, mTextureBorrow;
+};
+
+class sObjLeaf : public sObjSprite {
+ public:
+  // The sprite keys plus "_fAltitudeMax", "_fVelMax", "_fCenterX", "_fCenterY",
+  // "_iLeft_up", "_iLeft_down", "_iRight_down", "_iRight_up" (flag = value not 0),
+  // "_fTimeOne". cycleLength 5.0 and the flags cleared first; baseQuad = quad - pivot.
+  void ParseProperties() override;
+  // One step of the swing; a leaf without a positive, finite amplitudeMax and velMax
+  // stays still (its swing speed would be undefined).
+  void Update(int updateCount) override;
+
+  float mPivotX = 0, mPivotY = 0;  // px, screen coordinates
+  float mAmplitudeMax = 0;         // radians
+  float mVelMax = 0;               // radians per update at full amplitude
+  bool mHasAmplitudeMax = false, mHasVelMax = false;
+  float mAmplitude = 0;            // radians, current swing
+  float mPhase = 0;                // radians
+  float mPhaseStep = 0;            // radians per update
+  float mCycleLength = 5.0f;       // time units (0.01 per update)
+  float mDuration = 0;
+  float mTimeLeft = 0;
+  float mTimeStep = 0;
+  SceneQuad mBaseQuad;             // the record's quad relative to the pivot, px
+  SceneQuad mRecordQuad;           // the record's quad; unflagged corners stay there
+  bool mMoveLeftUp = false, mMoveLeftDown = false, mMoveRightDown = false, mMoveRightUp = false;
+};
