@@ -1,5 +1,7 @@
 // Process entry of the game: answers --help and --version before anything starts,
-// otherwise runs the application on the SDL platform until it is closed.
+// otherwise runs the game on the SDL platform until it is closed. The game's data folder
+// is the working directory or the one named by -changedir; without readable data the
+// process reports it and ends with exit code 1.
 //
 // SIGINT and SIGTERM ask the main loop to close the window (an atomic flag the loop
 // polls), so an interrupted game still shuts down cleanly and saves its settings.
@@ -9,23 +11,10 @@
 #include <cstring>
 
 #include "engine/app/kivo_app_base.h"
+#include "game/gameplay/game_app.h"
 #include "engine/platform/sdl/sdl_platform.h"
 
 namespace {
-
-// Until the game's own application arrives: the engine with an empty widget tree.
-class KivoShellApp : public Kivo::KivoAppBase {
- public:
-  explicit KivoShellApp(Kivo::Platform& platform) : KivoAppBase(platform) {
-    mProductName = "Kivo";
-    mProductVersion = KIVO_VERSION_STRING;
-    mTitle = mProductName + " - " + mProductVersion;
-    mRegistryKey = "Kivo";
-    mWidth = 800;
-    mHeight = 600;
-    mAutoAccelerate = true;  // accelerate when the capability test has no objection
-  }
-};
 
 std::atomic<Kivo::KivoAppBase*> gSignalTarget{nullptr};  // lock-free: safe in a handler
 
@@ -78,8 +67,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  auto* app = new KivoShellApp(platform);
-  app->SetCommandLine(argc, argv);
+  auto* app = new GameApp(platform, argc, argv);
+  if (!app->IsDataLoaded()) {
+    fprintf(stderr, "kivo: %s\n", app->GetStartError().c_str());
+    delete app;
+    return 1;
+  }
   gSignalTarget.store(app);
   InstallSignalHandlers();  // after the platform started: replaces SDL's own handlers
 

@@ -282,7 +282,7 @@ TEST_F(ContentTest, EffectsEmitForABoundedTime) {
 }
 
 // The manifest names files that exist: the five fonts (and their glyph sheets) and the
-// nine sounds; the four music tracks are Ogg streams where the game opens them.
+// nine sounds (Ogg files, named without extension); the four music tracks are Ogg streams where the game opens them.
 TEST_F(ContentTest, ManifestAndMusicFilesExist) {
   std::string xml, error;
   ASSERT_TRUE(ReadFileText((kData / "data.xml").string(), xml, error)) << error;
@@ -297,7 +297,8 @@ TEST_F(ContentTest, ManifestAndMusicFilesExist) {
       continue;
     }
     ids.insert(e[2].str());
-    const fs::path file = kGame / (e[1] == "Sound" ? defaultPath + e[3].str() : e[3].str());
+    // Sounds are named without extension: the sound manager tries .wav, .ogg and .au.
+    const fs::path file = kGame / (e[1] == "Sound" ? defaultPath + e[3].str() + ".ogg" : e[3].str());
     EXPECT_TRUE(fs::is_regular_file(file)) << e[2] << ": " << file;
     if (e[1] == "Font") {
       fs::path sheet = file;

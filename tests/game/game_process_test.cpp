@@ -47,7 +47,8 @@ pid_t StartGame(const std::string& binary, const TempDir& dir, const std::string
   setenv("ALSOFT_DRIVERS", "null", 1);
   setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", dir.File("run").c_str(), 1);
-  execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+  std::string changeDir = "-changedir=" + dir.File("game");
+  execl(binary.c_str(), binary.c_str(), changeDir.c_str(), static_cast<char*>(nullptr));
   _exit(127);
 }
 
@@ -76,7 +77,13 @@ TEST(GameProcessTest, RunsAtFullRateWakesOnSecondCopyAndSavesOnSigterm) {
   const std::string binary = std::string(KIVO_BINARY_DIR) + "/bin/kivo";
   if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "build the kivo target first";
 
+  // The game runs in a folder of its own (its save files go there) on the built content.
+  const std::string content = std::string(KIVO_BINARY_DIR) + "/game/data";
+  if (access((content + "/data.dtm").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "build the content target first";
   TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("game").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(content.c_str(), dir.File("game/data").c_str()), 0);
   ASSERT_EQ(mkdir(dir.File("config").c_str(), 0700), 0);
   ASSERT_EQ(mkdir(dir.File("run").c_str(), 0700), 0);
 
@@ -107,10 +114,12 @@ TEST(GameProcessTest, RunsAtFullRateWakesOnSecondCopyAndSavesOnSigterm) {
   EXPECT_EQ(err.find("presented in software"), std::string::npos) << err;
   EXPECT_EQ(err.find("Presenting the frame failed"), std::string::npos) << err;
 
-  std::string settings = ReadFile(dir.File("config") + "/kivo/Kivo/user.reg");
+  // The registry key is the game's name; with no player yet the volumes are the game's
+  // defaults for a fresh start (music 0.5, sound 0.7).
+  std::string settings = ReadFile(dir.File("config") + "/kivo/Lantern Trail/user.reg");
   EXPECT_NE(settings.find("\"InProgress\"=dword:00000000"), std::string::npos) << settings;
-  EXPECT_NE(settings.find("\"MusicVolume\"=dword:00000055"), std::string::npos) << settings;
-  EXPECT_NE(settings.find("\"SfxVolume\"=dword:00000055"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\"MusicVolume\"=dword:00000032"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\"SfxVolume\"=dword:00000046"), std::string::npos) << settings;
 }
 
 }  // namespace

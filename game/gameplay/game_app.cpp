@@ -1,0 +1,446 @@
+// [SECTION] index: transforms, construction and destruction, Initialize, loading thread,
+// screens and transitions, music, game resources.
+#include "game/gameplay/game_app.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/app/command_line.h"
+#include "engine/audio/music_interface.h"
+#include "engine/graphics/dd_image.h"
+#include "engine/resources/manager/resource_manager.h"
+#include "engine/widgets/widget_manager.h"
+#include "game/scene/data_tables.h"
+#include "game/screens/c_base_menu.h"
+#include "game/screens/c_fade.h"
+#include "game/screens/c_loading_menu_game.h"
+#include "game/screens/c_main_menu.h"
+
+GameApp* gGameApp = nullptr;
+
+namespace {
+
+constexpr const char* kMusicPaths[kMusicTrackCount] = {
+    "data/sound/menu.ogg", "data/sound/music1.ogg", "data/sound/music2.ogg",
+    "data/sound/music3.ogg"};
+// Font keys in lookup order, then sound keys in lookup order.
+constexpr int kFontLookupOrder[] = {FONT_GENERAL, FONT_GENERAL_BLACK, FONT_STAGE, FONT_TEXT,
+                                    FONT_TUTORIAL};
+constexpr int kSoundLookupOrder[] = {SOUND_BTN_CLK,   SOUND_CARD_FLIP, SOUND_DEFEAT,
+                                     SOUND_FIND,      SOUND_HINT_FULL, SOUND_HINT_USE,
+                                     SOUND_LEVELUP,   SOUND_MISS,      SOUND_TIMEUP};
+
+Kivo::Matrix4 Zero() {
+  Kivo::Matrix4 m;
+  for (auto& row : m.m)
+    for (float& v : row) v = 0;
+  return m;
+}
+
+void Normalize(float v[3]) {
+  float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (length > 0) {
+    v[0] /= length;
+    v[1] /= length;
+    v[2] /= length;
+  }
+}
+
+void Cross(const float a[3], const float b[3], float out[3]) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+}  // namespace
+
+// [SECTION] Transforms
+
+Kivo::Matrix4 MakeWindowProjection(int width, int height) {
+  const float nearZ = 0.0f, farZ = 1.0f;
+  Kivo::Matrix4 m = Zero();
+  m.m[0][0] = width > 0 ? 2.0f / static_cast<float>(width) : 0.0f;
+  m.m[1][1] = height > 0 ? 2.0f / static_cast<float>(height) : 0.0f;
+  m.m[2][2] = 1.0f / (farZ - nearZ);
+  m.m[3][2] = nearZ / (nearZ - farZ);
+  m.m[3][3] = 1.0f;
+  return m;
+}
+
+Kivo::Matrix4 MakeSceneProjection(int width, int height) {
+  const float nearZ = 1.0f, farZ = 10.0f;
+  Kivo::Matrix4 m = Zero();
+  m.m[0][0] = width > 0 ? 2.0f * nearZ / static_cast<float>(width) : 0.0f;
+  m.m[1][1] = height > 0 ? 2.0f * nearZ / static_cast<float>(height) : 0.0f;
+  m.m[2][2] = farZ / (farZ - nearZ);
+  m.m[3][2] = nearZ * farZ / (nearZ - farZ);
+  m.m[2][3] = 1.0f;
+  return m;
+}
+
+Kivo::Matrix4 MakeLookAt(const float eye[3], const float target[3], const float up[3]) {
+  float z[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+  Normalize(z);
+  float x[3];
+  Cross(up, z, x);
+  Normalize(x);
+  float y[3];
+  Cross(z, x, y);
+  Kivo::Matrix4 m = Zero();
+  for (int i = 0; i < 3; ++i) {
+    m.m[i][0] = x[i];
+    m.m[i][1] = y[i];
+    m.m[i][2] = z[i];
+  }
+  m.m[3][0] = -Dot(x, eye);
+  m.m[3][1] = -Dot(y, eye);
+  m.m[3][2] = -Dot(z, eye);
+  m.m[3][3] = 1.0f;
+  return m;
+}
+
+// [SECTION] Construction and destruction
+
+GameApp::GameApp(Kivo::Platform& platform, int argc, const char* const* argv)
+    : KivoAppBase(platform) {
+  mSounds.fill(-1);
+  if (argc > 0 && argv != nullptr) {
+    SetCommandLine(argc, argv);
+    // The tables live in the data folder: enter it now, and tell the engine not to
+    // enter it a second time (a relative path would then fail).
+    std::string dir;
+    Kivo::SplitCommandLineText(Kivo::JoinCommandLineArguments(argc, argv),
+                               [&dir](const std::string& key, const std::string& value) {
+                                 if (key == "-changedir") dir = value;
+                               });
+    if (!dir.empty()) {
+      if (chdir(dir.c_str()) == 0)
+        mEarlyDir = dir;
+      else
+        fprintf(stderr, "Could not change into the application directory %s\n", dir.c_str());
+    }
+  }
+
+  if (!LoadDataTables()) {
+    mStartError = "The game data could not be read: " + GetDataTables().GetLastError();
+    return;
+  }
+  if (!LoadScene("Main", mMainObjects) || dynamic_cast<sObjMain*>(mMainObjects.front().get()) == nullptr) {
+    mStartError = "The game data has no record \"Main\".";
+    return;
+  }
+  mDeveloperKeys = false;
+  mAutoAccelerate = true;
+  const sObjMain* main = GetMainRecord();
+  if (main->mXRes > 0 && main->mYRes > 0) {
+    mWidth = main->mXRes;
+    mHeight = main->mYRes;
+  } else {
+    fprintf(stderr, "The record \"Main\" has no usable resolution; using %d x %d.\n", mWidth,
+            mHeight);
+  }
+  mProductName = main->mNameGame;
+  mProductVersion = main->mVersion;
+  mTitle = main->mNameGame + " - " + main->mVersion;
+  mRegistryKey = main->mNameGame;
+  mProjection = MakeWindowProjection(mWidth, mHeight);
+  mDataLoaded = true;
+}
+
+GameApp::~GameApp() {
+  // Screens first: their objects give their table images back before the tables go.
+  Kivo::WidgetManager* manager = GetWidgetManager();
+  CloseAllDialogs();
+  ProcessDeferredDeletes();
+  for (CBaseMenu*& screen : mScreens) {
+    if (screen == nullptr) continue;
+    if (manager != nullptr) manager->RemoveWidget(screen);
+    delete screen;
+    screen = nullptr;
+  }
+  if (mFade != nullptr) {
+    if (manager != nullptr) manager->RemoveWidget(mFade);
+    delete mFade;
+    mFade = nullptr;
+  }
+  for (size_t i = 0; i < mCardImages.size(); ++i) {
+    if (mCardImages[i] != nullptr) ReleaseTableImage("card" + std::to_string(i + 1));
+    mCardImages[i] = nullptr;
+  }
+  for (int n = 0; n < Kivo::kCursorCount; ++n) SetCursorImage(n, nullptr);
+  DestroySceneObjects(mMainObjects);
+  GetDataTables().SetFontSource(nullptr);
+  GetDataTables().SetImageLoader(nullptr);
+  FreeDataTables();
+
+  Kivo::PlayerProfiles& profiles = mSaves.Profiles();
+  if (mGameInitialized && profiles.PlayerCount() > 0) {
+    if (Kivo::PlayerRecord* player = profiles.CurrentPlayer()) {
+      bool fullScreen = !mIsWindowedNow;
+      if ((player->fullScreen != 0) != fullScreen) player->fullScreen = fullScreen ? 1 : 0;
+    }
+  }
+  if (mGameInitialized && !mSaves.SaveProfiles()) {
+    for (const std::string& message : mSaves.TakeMessages()) fprintf(stderr, "%s\n", message.c_str());
+  }
+  if (gGameApp == this) gGameApp = nullptr;
+}
+
+const sObjMain* GameApp::GetMainRecord() const {
+  return mMainObjects.empty() ? nullptr : dynamic_cast<const sObjMain*>(mMainObjects.front().get());
+}
+
+bool GameApp::ShouldSkipChangeDir(const std::string& path) {
+  return !mEarlyDir.empty() && path == mEarlyDir;
+}
+
+void GameApp::FailStart(const std::string& text) {
+  mShutdownRequested.store(true);
+  ShowError(text);
+}
+
+// [SECTION] Initialize
+
+void GameApp::Initialize() {
+  if (!mDataLoaded) {
+    fprintf(stderr, "%s\n", mStartError.c_str());
+    mShutdown = true;
+    return;
+  }
+  KivoAppBase::Initialize();
+  if (mShutdown) return;
+  gGameApp = this;
+  mGameInitialized = true;
+
+  DataTables& tables = GetDataTables();
+  tables.SetImageLoader(this);
+  tables.SetFontSource(this);
+  tables.SetMessageHandler([this](const std::string& text, const std::string& caption) {
+    ShowMessageBox(text, caption, 0);
+  });
+
+  // Save files: best times and profiles; the current player's settings win.
+  bool havePlayers = mSaves.Load();
+  for (const std::string& message : mSaves.TakeMessages()) fprintf(stderr, "%s\n", message.c_str());
+  if (havePlayers && mSaves.Profiles().CurrentPlayer() != nullptr) {
+    const Kivo::PlayerRecord* player = mSaves.Profiles().CurrentPlayer();
+    mFullScreen = player->fullScreen != 0;
+    mCustomCursor = player->customCursor != 0;
+    SetMusicVolume(player->musicVolume);
+    SetSfxVolume(player->soundVolume);
+  } else {
+    mFullScreen = true;
+    mCustomCursor = true;
+    SetMusicVolume(0.5);
+    SetSfxVolume(0.7);
+  }
+  ChangeScreenMode(!mFullScreen, true, false);
+  mRandom.Seed(GetTick() * 12345u);
+
+  mFade = new CFade();
+  mFade->Resize(0, 0, mWidth, mHeight);
+  GetWidgetManager()->AddWidget(mFade);
+
+  if (!mResourceManager->LoadManifest("data/data.xml")) {
+    ShowError(mResourceManager->GetErrorText());
+    EndProcess(0);
+    return;
+  }
+  LoadResourceGroup("Loading");
+  if (mShutdown) return;
+  try {
+    for (int id : kFontLookupOrder) mFonts[id] = mResourceManager->RequireFont(GameResourceName(id));
+  } catch (const Kivo::ResourceManagerException& error) {
+    FailStart(error.what());
+    EndProcess(0);
+    return;
+  }
+
+  mFade->StartRevealing(SCREEN_LOADING);
+  mFade->mFadeAlpha = 255;
+  auto* loading = new CLoadingMenuGame("mnLoading");
+  mScreens[SCREEN_LOADING] = loading;
+  loading->Resize(0, 0, mWidth, mHeight);
+  GetWidgetManager()->AddWidget(loading);
+  GetWidgetManager()->BringToFront(mFade);
+
+  const float eye[3] = {0, 0, -1}, target[3] = {0, 0, 0}, up[3] = {0, 1, 0};
+  mSceneView = MakeLookAt(eye, target, up);
+  mSceneProjection = MakeSceneProjection(mWidth, mHeight);
+  mSceneWorld = Kivo::Matrix4();
+}
+
+// [SECTION] Loading thread
+
+void GameApp::LoadingThreadBody() {
+  SetLoadingValue(0.2f);
+  const sObjMain* main = GetMainRecord();
+  int locations = main != nullptr ? ScenePropertyInt(main->GetProperty("_iNumLocations")) : 0;
+  if (locations < 0) locations = 0;
+  if (locations > 1000) locations = 1000;  // a bad count never allocates without bound
+  std::vector<int> levels(static_cast<size_t>(locations), 0);
+  for (int d = 0; d < locations; ++d) {
+    const std::string& value = main->GetProperty("_iNumLev" + std::to_string(d + 1));
+    if (!value.empty()) levels[static_cast<size_t>(d)] = ScenePropertyInt(value);
+  }
+  mLevelsPerLocation = std::move(levels);
+
+  PreloadImages(0.2f, 0.4f);
+  SetLoadingValue(0.5f);
+  SetLoadingValue(0.55f);
+
+  mResourceManager->BeginGroupLoad("Game");
+  int total = mResourceManager->CountGroupResources("Game");
+  int loaded = 0;
+  while (mResourceManager->LoadNextInGroup()) {
+    ++loaded;
+    AddLoadingProgressDone(1);
+    if (mShutdownRequested.load() || mShutdown) return;
+    if (total > 0) SetLoadingValue(0.5f + 0.3f * static_cast<float>(loaded) / static_cast<float>(total));
+  }
+  std::string soundError;
+  try {
+    for (int id : kSoundLookupOrder)
+      mSounds[id - SOUND_BTN_CLK] = mResourceManager->RequireSound(GameResourceName(id));
+  } catch (const Kivo::ResourceManagerException& error) {
+    soundError = error.what();
+  }
+  if (mResourceManager->HadError() || !soundError.empty()) {
+    FailStart(mResourceManager->HadError() ? mResourceManager->GetErrorText() : soundError);
+    return;
+  }
+
+  for (int i = 0; i < kCardImageCount; ++i)
+    mCardImages[static_cast<size_t>(i)] = GetTableImage("card" + std::to_string(i + 1));
+
+  if (Kivo::MusicInterface* music = GetMusicInterface()) {
+    for (int track = 0; track < kMusicTrackCount; ++track) music->LoadMusic(track, kMusicPaths[track]);
+  }
+  SetLoadingValue(1.0f);
+  if (Kivo::MusicInterface* music = GetMusicInterface()) music->FadeIn(0, 0, 0.02, false);
+}
+
+void GameApp::OnLoadingFinished() {
+  if (mShutdownRequested.load() || mShutdown) return;
+  // The cursor image stays borrowed from the table for the rest of the run.
+  if (Kivo::DDImage* cursor = GetTableImage("cust_cursor")) {
+    for (int n = 0; n < Kivo::kCursorCount; ++n) SetCursorImage(n, cursor);
+  }
+  SetCustomCursors(mCustomCursor);
+  SetLoadingState(LOADING_FINISHED);
+}
+
+void GameApp::OnActivated() {
+  if (mScreens[SCREEN_LEVEL] != nullptr) mScreens[SCREEN_LEVEL]->SetPaused(false);
+}
+
+void GameApp::OnDeactivated() {
+  if (mScreens[SCREEN_LEVEL] != nullptr) mScreens[SCREEN_LEVEL]->SetPaused(true);
+}
+
+// [SECTION] Screens and transitions
+
+CBaseMenu* GameApp::GetScreen(int slot) const {
+  if (slot < 0 || slot >= kScreenSlotCount) return nullptr;
+  return mScreens[static_cast<size_t>(slot)];
+}
+
+void GameApp::RequestTransition(int newSlot, int closeSlot, int param) {
+  if (mFade == nullptr) return;
+  mFade->StartCovering(newSlot, closeSlot, param);
+  GetWidgetManager()->BringToFront(mFade);
+}
+
+CBaseMenu* GameApp::CreateScreen(int slot, int param) {
+  (void)param;
+  switch (slot) {
+    case SCREEN_LOADING: return new CLoadingMenuGame("mnLoading");
+    case SCREEN_MAIN_MENU: return new CMainMenu("mnMainMenu");
+    default: return nullptr;  // map, win screen: not built yet
+  }
+}
+
+void GameApp::SwitchScreen(int newSlot, int closeSlot, int param) {
+  Kivo::WidgetManager* manager = GetWidgetManager();
+  if (closeSlot >= 0 && closeSlot < kScreenSlotCount && mScreens[static_cast<size_t>(closeSlot)] != nullptr) {
+    CBaseMenu* old = mScreens[static_cast<size_t>(closeSlot)];
+    mScreens[static_cast<size_t>(closeSlot)] = nullptr;
+    manager->RemoveWidget(old);
+    DeferDelete(old);  // the screen may be inside its own handler right now
+  }
+  if (newSlot == SCREEN_QUIT) {
+    Shutdown();
+    return;
+  }
+  if (newSlot < 0 || newSlot >= kScreenSlotCount) newSlot = SCREEN_MAIN_MENU;
+  if (mScreens[static_cast<size_t>(newSlot)] == nullptr) {
+    CBaseMenu* screen = nullptr;
+    if (newSlot == SCREEN_LEVEL) {
+      if (StartLevel()) screen = mScreens[SCREEN_LEVEL];
+    } else {
+      screen = CreateScreen(newSlot, param);
+    }
+    if (screen == nullptr && newSlot != SCREEN_MAIN_MENU) {
+      // No screen of that kind exists: the main menu takes its place.
+      newSlot = SCREEN_MAIN_MENU;
+      mFade->mNewSlot = newSlot;
+      if (mScreens[SCREEN_MAIN_MENU] == nullptr) screen = CreateScreen(SCREEN_MAIN_MENU, 0);
+    }
+    if (screen != nullptr && mScreens[static_cast<size_t>(newSlot)] == nullptr) {
+      mScreens[static_cast<size_t>(newSlot)] = screen;
+      screen->Resize(0, 0, mWidth, mHeight);
+      manager->AddWidget(screen);
+    }
+  }
+  manager->BringToFront(mFade);
+}
+
+bool GameApp::StartLevel() { return false; }
+
+// [SECTION] Music
+
+namespace {
+int LevelTrack(const Kivo::PlayerRecord* player) {
+  int location = player != nullptr ? player->location : 0;
+  if (location < 0) location = 0;
+  return 1 + location % 3;
+}
+}  // namespace
+
+void GameApp::PlayLevelMusic() {
+  if (Kivo::MusicInterface* music = GetMusicInterface())
+    music->FadeIn(LevelTrack(mSaves.Profiles().CurrentPlayer()), 0, 0.005, false);
+}
+
+void GameApp::PlayMenuMusic() {
+  if (Kivo::MusicInterface* music = GetMusicInterface()) {
+    music->FadeOut(LevelTrack(mSaves.Profiles().CurrentPlayer()), true, 0.1);
+    music->FadeIn(0, 0, 0.02, false);
+  }
+}
+
+// [SECTION] Game resources
+
+Kivo::Font* GameApp::GetGameFont(int id) {
+  return IsGameFontId(id) ? mFonts[static_cast<size_t>(id)] : nullptr;
+}
+
+int GameApp::GetGameSound(int id) const {
+  if (id < SOUND_BTN_CLK || id > SOUND_CARD_FLIP) return -1;
+  return mSounds[static_cast<size_t>(id - SOUND_BTN_CLK)];
+}
+
+void GameApp::PlayGameSound(int id) {
+  int sound = GetGameSound(id);
+  if (sound >= 0) PlaySound(sound);
+}
+
+Kivo::DDImage* GameApp::GetCardImage(int index) const {
+  if (index < 0 || index >= kCardImageCount) return nullptr;
+  return mCardImages[static_cast<size_t>(index)];
+}

@@ -1,0 +1,96 @@
+#include "game/screens/c_base_menu.h"
+
+#include "engine/graphics/graphics.h"
+#include "engine/widgets/widget_manager.h"
+#include "game/gameplay/game_app.h"
+#include "game/scene/data_tables.h"
+#include "game/screens/c_fade.h"
+
+CBaseMenu::CBaseMenu(const std::string& name) : mSceneName(name) { LoadScene(name, mObjects); }
+
+CBaseMenu::~CBaseMenu() { DestroySceneObjects(mObjects); }
+
+sObj* CBaseMenu::Find(const std::string& name) const { return FindObject(mObjects, name); }
+
+void CBaseMenu::OnAttached(Kivo::WidgetManager* manager) {
+  Widget::OnAttached(manager);
+  for (size_t i = 0; i < mObjects.size(); ++i) {
+    sObj* object = mObjects[i].get();
+    object->SetIndex(static_cast<int>(i));
+    object->SetListener(this);
+    object->Activate();
+  }
+}
+
+void CBaseMenu::Update() {
+  Widget::Update();
+  // Objects may be hidden or re-texted by listeners during the pass, never removed.
+  for (size_t i = 0; i < mObjects.size(); ++i) mObjects[i]->Update(mUpdateCnt);
+  // Hover follows animated objects even while the pointer rests.
+  if (mWidgetManager != nullptr && mWidgetManager->mOverWidget == this) {
+    int x = mWidgetManager->mLastMouseX - mX;
+    int y = mWidgetManager->mLastMouseY - mY;
+    for (size_t i = 0; i < mObjects.size(); ++i) mObjects[i]->MouseMove(x, y);
+  }
+  // An idle screen (no transition running) redraws on every second update only.
+  CFade* fade = gGameApp != nullptr ? gGameApp->GetFade() : nullptr;
+  bool idle = fade == nullptr || fade->IsFinished();
+  if (!idle || (mUpdateCnt % 2) == 0) MarkDirty();
+}
+
+void CBaseMenu::Draw(Kivo::Graphics* g) {
+  g->SetColorizeImages(true);
+  if (gGameApp != nullptr)
+    g->SetPerspective(gGameApp->GetWorld(), gGameApp->GetProjection(), gGameApp->GetView());
+  for (size_t i = 0; i < mObjects.size(); ++i) mObjects[i]->Draw(g);
+  if (gGameApp != nullptr) g->ResetPerspective();
+  g->SetColorizeImages(false);
+}
+
+void CBaseMenu::KeyChar(char character) {
+  for (size_t i = 0; i < mObjects.size(); ++i) mObjects[i]->KeyChar(character);
+  MarkDirty();
+}
+
+void CBaseMenu::KeyDown(int key) {
+  for (size_t i = 0; i < mObjects.size(); ++i) mObjects[i]->KeyDown(key);
+  MarkDirty();
+}
+
+void CBaseMenu::KeyUp(int key) {
+  for (size_t i = 0; i < mObjects.size(); ++i) mObjects[i]->KeyUp(key);
+  MarkDirty();
+}
+
+void CBaseMenu::MouseMove(int x, int y) {
+  for (size_t i = 0; i < mObjects.size(); ++i) {
+    mObjects[i]->MouseMove(x, y);
+    mObjects[i]->MouseLeave(x, y);
+  }
+  MarkDirty();
+}
+
+void CBaseMenu::MouseDrag(int x, int y) { MouseMove(x, y); }
+
+void CBaseMenu::MouseDown(int x, int y, int clickCount) {
+  MarkDirty();
+  sObj* active = mObjects.empty() ? nullptr : mObjects.front()->mActiveChild;
+  if (active != nullptr && active->MouseDown(x, y, clickCount)) return;
+  OnScreenMouseDown(x, y, clickCount);
+}
+
+void CBaseMenu::MouseUp(int x, int y, int clickCount) {
+  MarkDirty();
+  sObj* active = mObjects.empty() ? nullptr : mObjects.front()->mActiveChild;
+  if (active != nullptr && active->MouseUp(x, y, clickCount)) return;
+  OnScreenMouseUp(x, y, clickCount);
+}
+
+void CBaseMenu::MouseWheel(int delta) {
+  sObj* active = mObjects.empty() ? nullptr : mObjects.front()->mActiveChild;
+  if (active != nullptr) active->MouseWheel(0, 0, delta);
+  MarkDirty();
+}
+
+void CBaseMenu::OnScreenMouseDown(int, int, int) {}
+void CBaseMenu::OnScreenMouseUp(int, int, int) {}

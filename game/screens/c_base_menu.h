@@ -1,0 +1,49 @@
+// CBaseMenu: a full-window screen whose content is the flat object list of one scene
+// record. It forwards update, draw, pointer and keys to its objects in list order and is
+// their listener, so a click on a scene button arrives as OnClick(name). Screens are
+// owned by the application's screen slots. Main thread only.
+#pragma once
+
+#include <string>
+
+#include "engine/widgets/widget.h"
+#include "game/scene/s_obj.h"
+
+class CBaseMenu : public Kivo::Widget, public sListener {
+ public:
+  // Builds the scene record `name`; an absent record gives an empty list (every handler
+  // then does nothing).
+  explicit CBaseMenu(const std::string& name);
+  ~CBaseMenu() override;
+
+  void OnAttached(Kivo::WidgetManager* manager) override;
+  void Update() override;
+  void Draw(Kivo::Graphics* g) override;
+  void KeyChar(char character) override;
+  void KeyDown(int key) override;
+  void KeyUp(int key) override;
+  void MouseMove(int x, int y) override;
+  void MouseDrag(int x, int y) override;
+  using Kivo::Widget::MouseDown;
+  using Kivo::Widget::MouseUp;
+  void MouseDown(int x, int y, int clickCount) override;
+  void MouseUp(int x, int y, int clickCount) override;
+  void MouseWheel(int delta) override;
+
+  // Called when no scene object took a press or release; empty here.
+  virtual void OnScreenMouseDown(int x, int y, int clickCount);
+  virtual void OnScreenMouseUp(int x, int y, int clickCount);
+  // Set while the application window is inactive.
+  virtual void SetPaused(bool paused) { mPaused = paused; }
+  bool IsPaused() const { return mPaused; }
+
+  const std::string& GetSceneName() const { return mSceneName; }
+  SceneObjectList& Objects() { return mObjects; }
+  // The first object named `name`, or null.
+  sObj* Find(const std::string& name) const;
+
+ protected:
+  SceneObjectList mObjects;  // owned; root first, then depth-first
+  std::string mSceneName;
+  bool mPaused = false;
+};

@@ -1,0 +1,20 @@
+// CMainMenu: the main menu ("mnMainMenu"). Greets the current player ("welcome" text +
+// " " + name), starts the game and opens the player, options, credits and exit dialogs.
+#pragma once
+
+#include <string>
+
+#include "game/screens/c_base_menu.h"
+
+class CMainMenu : public CBaseMenu {
+ public:
+  explicit CMainMenu(const std::string& name);
+  void OnAttached(Kivo::WidgetManager* manager) override;
+  void Update() override;
+  void OnClick(std::string name) override;
+  // Rewrites the welcome text for the current player; clears the dialog-opened flag.
+  void RefreshWelcome();
+
+  std::string mWelcomeFormat;  // "welcome" text as built, taken once
+  bool mDialogOpened = false;
+};

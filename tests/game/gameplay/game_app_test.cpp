@@ -1,0 +1,249 @@
+// The game application on the built default content (<build>/game), in-process on the
+// null platform with a fake clock: start-up, the loading screen while the loading thread
+// runs, the click that fades to the main menu, the menu's objects and picture, and Quit.
+// Skipped when the content has not been built (cmake --build <build> --target content).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/platform/null/null_platform.h"
+#include "engine/platform/registry_store.h"
+#include "engine/platform/sdl/sdl_platform.h"
+#include "game/gameplay/game_app.h"
+#include "game/persistence/player_profiles.h"
+#include "game/scene/data_tables.h"
+#include "game/scene/s_obj_sprite.h"
+#include "game/screens/c_base_menu.h"
+#include "game/screens/c_fade.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace Kivo::test {
+namespace {
+
+const fs::path kContent = fs::path(KIVO_BINARY_DIR) / "game";
+
+// Keeps only a count of presented frames (the base keeps every frame).
+class CountingPlatform : public NullPlatform {
+ public:
+  bool PresentArgb(const uint32_t* pixels, int width, int height, int pitch) override {
+    if (pixels == nullptr || width <= 0 || height <= 0 || pitch < width) return false;
+    mPresentCount++;
+    return true;
+  }
+  int mPresentCount = 0;
+};
+
+class TestGameApp : public GameApp {
+ public:
+  TestGameApp(Platform& platform, int argc, const char* const* argv, RegistryStore* store)
+      : GameApp(platform, argc, argv) {
+    mSingleInstanceCheck = false;
+    mCursorThreadEnabled = false;
+    mLoadingThreadEnabled = false;
+    SetRegistryStore(store);
+  }
+  void ExitProcess(int code) override { mExitCode = code; }
+  SoundManager* CreateSoundManager() override { return new SoundManager(); }
+  MusicInterface* CreateMusicInterface() override { return new MusicInterface(); }
+  int ShowMessageBox(const std::string& text, const std::string&, uint32_t) override {
+    mMessages.push_back(text);
+    return 0;
+  }
+  void ShowError(const std::string& text) override { mMessages.push_back(text); }
+  using KivoAppBase::StartLoadingThread;
+  using KivoAppBase::TreeMouseDown;
+  using KivoAppBase::TreeMouseMove;
+  using KivoAppBase::TreeMouseUp;
+
+  int mExitCode = -1;
+  std::vector<std::string> mMessages;
+};
+
+// A game folder of its own (the save files are written there) whose "data" is the
+// built content's.
+class GameAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kContent / "data" / "data.dtm"))
+      GTEST_SKIP() << "build the content target first: " << kContent;
+    char buffer[4096];
+    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
+    mOldDir = buffer;
+    fs::create_directory_symlink(kContent / "data", mDir.File("data"));
+    mChangeDir = "-changedir=" + mDir.File("");
+  }
+  void TearDown() override {
+    mApp.reset();
+    if (!mOldDir.empty()) EXPECT_EQ(chdir(mOldDir.c_str()), 0);
+  }
+
+  // On the null platform (fake clock, software screen: scene sprites, drawn as
+  // perspective quads, need the GL display and do not show) or on SDL's offscreen driver
+  // (real clock, GL display).
+  void Start(bool onGl) {
+    Platform* platform = &mNullPlatform;
+    if (onGl) {
+      mSdlPlatform = std::make_unique<SdlPlatform>();
+      if (!mSdlPlatform->Initialize())
+        GTEST_SKIP() << "no SDL video: " << mSdlPlatform->GetLastError();
+      platform = mSdlPlatform.get();
+    }
+    const char* argv[] = {"kivo", mChangeDir.c_str()};
+    mApp = std::make_unique<TestGameApp>(*platform, 2, argv, &mStore);
+    ASSERT_TRUE(mApp->IsDataLoaded()) << mApp->GetStartError();
+    mApp->Initialize();
+    ASSERT_FALSE(mApp->IsShutDown()) << Messages();
+    mApp->StartLoadingThread();
+  }
+
+  std::string Messages() const {
+    std::string all;
+    if (mApp)
+      for (const std::string& m : mApp->mMessages) all += m + "\n";
+    return all;
+  }
+
+  // Steps the loop until `done` holds; false after `limit` of real time (the loading
+  // thread runs in real time while the loop runs on the fake clock).
+  template <class Pred>
+  bool RunUntil(Pred done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (mApp->IsShutDown() || std::chrono::steady_clock::now() > end) return done();
+      mApp->UpdateApp();
+    }
+    return true;
+  }
+
+  // A full click (move, press, release) at the centre of a scene object of `screen`.
+  void ClickObject(CBaseMenu* screen, const std::string& name) {
+    sObj* object = screen->Find(name);
+    ASSERT_NE(object, nullptr) << name;
+    object->UpdateCenter();
+    int x = static_cast<int>(object->mCenterX), y = static_cast<int>(object->mCenterY);
+    mApp->TreeMouseMove(x, y);
+    mApp->UpdateApp();
+    mApp->TreeMouseDown(x, y, 1);
+    mApp->TreeMouseUp(x, y, 1);
+    mApp->UpdateApp();
+  }
+
+  bool MainMenuShown() {
+    return mApp->GetScreen(SCREEN_MAIN_MENU) != nullptr && mApp->GetFade()->IsFinished();
+  }
+
+  void GoToMainMenu() {
+    // Clicks go to the fade while it covers the window: wait for both.
+    ASSERT_TRUE(RunUntil([&] {
+      return mApp->GetLoadingState() == LOADING_SHOWN && mApp->GetFade()->IsFinished();
+    }))
+        << "loading never finished: " << Messages();
+    CBaseMenu* loading = mApp->GetScreen(SCREEN_LOADING);
+    ASSERT_NE(loading, nullptr);
+    ClickObject(loading, "btnClickHere");
+    ASSERT_TRUE(RunUntil([&] { return MainMenuShown(); }, std::chrono::seconds(20)))
+        << "the click on btnClickHere did not lead to the main menu";
+  }
+
+  TempDir mDir;
+  std::string mOldDir;
+  std::string mChangeDir;
+  CountingPlatform mNullPlatform;
+  std::unique_ptr<SdlPlatform> mSdlPlatform;  // outlives mApp (declared before it)
+  TempDir mRegistryDir;
+  RegistryStore mStore{mRegistryDir.File("user.reg"), "SOFTWARE\\Test"};
+  std::unique_ptr<TestGameApp> mApp;
+};
+
+TEST_F(GameAppTest, LoadingScreenLeadsToMainMenuAndQuitEndsTheApp) {
+  Start(true);
+  if (IsSkipped()) return;
+  // Identity from the record "Main"; the loading screen fades in from black.
+  EXPECT_EQ(mApp->GetWidth(), 800);
+  EXPECT_EQ(mApp->GetHeight(), 600);
+  ASSERT_NE(mApp->GetMainRecord(), nullptr);
+  EXPECT_EQ(mApp->GetRegistryKey(), mApp->GetMainRecord()->mNameGame);
+  CBaseMenu* loading = mApp->GetScreen(SCREEN_LOADING);
+  ASSERT_NE(loading, nullptr);
+  EXPECT_EQ(mApp->GetFade()->mState, CFade::kRevealing);
+  EXPECT_EQ(mApp->GetFade()->mFadeAlpha, 255);
+  for (int id = FONT_GENERAL; id <= FONT_TEXT; ++id)
+    EXPECT_NE(mApp->GetGameFont(id), nullptr) << GameResourceName(id);
+  // The continue button stays hidden until loading has finished.
+  sObj* clickHere = loading->Find("btnClickHere");
+  ASSERT_NE(clickHere, nullptr);
+  EXPECT_FALSE(clickHere->mVisible);
+
+  GoToMainMenu();
+  EXPECT_EQ(mApp->GetScreen(SCREEN_LOADING), nullptr) << "the loading screen is closed";
+  for (int id = SOUND_BTN_CLK; id <= SOUND_CARD_FLIP; ++id)
+    EXPECT_GE(mApp->GetGameSound(id), 0) << GameResourceName(id);
+  EXPECT_EQ(mApp->GetLevelsPerLocation(), (std::vector<int>{4, 4, 4, 4}));
+  CBaseMenu* menu = mApp->GetScreen(SCREEN_MAIN_MENU);
+  ASSERT_NE(menu, nullptr);
+  for (const char* name : {"btnStart", "btnOptions", "btnCredits", "btnExit", "welcome"})
+    EXPECT_NE(menu->Find(name), nullptr) << name;
+  // Nobody plays yet: the welcome text is the scene's own.
+  auto* welcome = dynamic_cast<sObjText*>(menu->Find("welcome"));
+  ASSERT_NE(welcome, nullptr);
+  EXPECT_EQ(welcome->mText, GetText(GetProperty(welcome, "_keyText")));
+
+  // The picture: the menu is drawn (not black, not one colour).
+  for (int i = 0; i < 4; ++i) mApp->UpdateApp();
+  std::vector<uint32_t> argb;
+  int width = 0, height = 0;
+  ASSERT_TRUE(mApp->CaptureScreen(&argb, &width, &height));
+  ASSERT_EQ(width * height, static_cast<int>(argb.size()));
+  size_t dark = 0, differing = 0;
+  for (uint32_t p : argb) {
+    if ((p & 0xFFFFFF) < 0x101010) dark++;
+    if (p != argb[argb.size() / 2]) differing++;
+  }
+  EXPECT_LT(dark, argb.size() / 2) << "the menu is mostly black";
+  EXPECT_GT(differing, argb.size() / 10) << "the menu is one flat colour";
+  if (const char* out = getenv("KIVO_TEST_OUTPUT_DIR")) {
+    fs::create_directories(out);
+    EXPECT_TRUE(mApp->SaveScreenshot((fs::path(out) / "game_main_menu.png").string()));
+  }
+
+  // A screen that is not built yet (the map) falls back to the main menu.
+  ClickObject(menu, "btnStart");
+  ASSERT_TRUE(RunUntil([&] { return mApp->GetFade()->IsFinished(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(mApp->GetScreen(SCREEN_MAP), nullptr);
+  ASSERT_NE(mApp->GetScreen(SCREEN_MAIN_MENU), nullptr);
+
+  // Quit: the fade covers, then the application shuts down.
+  ClickObject(mApp->GetScreen(SCREEN_MAIN_MENU), "btnExit");
+  EXPECT_FALSE(mApp->IsShutDown()) << "the fade covers the window first";
+  ASSERT_TRUE(RunUntil([&] { return mApp->IsShutDown(); }, std::chrono::seconds(20)));
+  EXPECT_TRUE(mApp->mMessages.empty()) << Messages();
+}
+
+// With a player in "profile.dat" the welcome text greets the current player, and the
+// player's volumes are taken.
+TEST_F(GameAppTest, MainMenuGreetsTheCurrentPlayer) {
+  {
+    PlayerProfiles profiles;
+    profiles.ReadProfiles(mDir.File("profile.dat"));
+    ASSERT_TRUE(profiles.CreatePlayer("Ann", false, true));
+    profiles.CurrentPlayer()->musicVolume = 0.25f;
+    ASSERT_TRUE(profiles.WriteProfiles());
+  }
+  Start(false);
+  EXPECT_NEAR(mApp->GetMusicVolume(), 0.25, 1e-6);
+  GoToMainMenu();
+  auto* welcome = dynamic_cast<sObjText*>(mApp->GetScreen(SCREEN_MAIN_MENU)->Find("welcome"));
+  ASSERT_NE(welcome, nullptr);
+  EXPECT_EQ(welcome->mText, GetText(GetProperty(welcome, "_keyText")) + " Ann");
+}
+
+}  // namespace
+}  // namespace Kivo::test
