@@ -304,8 +304,12 @@ struct RowPipeline {
       mLoY = g.mLoY;
       mHiY = g.mHiY;
       mRowsFilter = stretch::BuildAxis(vis.mHeight, g.mSrcY, g.mSrcH, g.mLoY, g.mHiY);
+      // A power of two at least as large as the widest vertical tap set, so that a row's
+      // slot is a mask rather than a division.
+      int widest = 1;
+      for (const Taps& t : mRowsFilter.mTaps) widest = std::max(widest, t.mCount);
       mRingRows = 1;
-      for (const Taps& t : mRowsFilter.mTaps) mRingRows = std::max(mRingRows, t.mCount);
+      while (mRingRows < widest) mRingRows *= 2;
     }
     // Zero (or earlier, finite) pixels past the source columns serve the padded taps,
     // which have weight 0, and the wide loads of the last taps.
@@ -367,7 +371,7 @@ void StretchFilteredRows(const stretch::RowKernels& kernels, const PixelBuffer& 
     const Taps& t = fy.mTaps[i];
     for (int k = 0; k < t.mCount; ++k) {
       const int row = t.mFirst + k;
-      const int slot = (row - g.mLoY) % ringRows;
+      const int slot = (row - g.mLoY) & (ringRows - 1);
       uint16_t* ringRow = ring + rowLanes * slot;
       if (ringSource[slot] != row) {
         const uint32_t* src = source.mBits + static_cast<size_t>(row) * source.mWidth + colLo;
