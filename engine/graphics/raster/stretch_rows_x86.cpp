@@ -518,8 +518,12 @@ KIVO_AVX512 inline __m512i Mix16(__m512i cd, __m512i cs, __m512i w, __m512i iw) 
 
 // The vertical pass and the normal write of 16 pixels at a time (see VerticalRow and
 // WriteNormalRow for the formulas and the block cases).
-KIVO_AVX512 void VerticalWriteNormal16(const uint16_t* const* rows, const uint16_t* weights,
-                                       int count, int n, uint32_t* d, const BlendWeights& bw) {
+// kCount > 0: that many rows (unrolled); 0: count.
+template <int kCount>
+KIVO_AVX512 void VerticalWriteNormalRows16(const uint16_t* const* rows, const uint16_t* weights,
+                                           int countIn, int n, uint32_t* d,
+                                           const BlendWeights& bw) {
+  const int count = kCount > 0 ? kCount : countIn;
   const Reciprocals& recip = GetReciprocals();
   const __m512i k128 = _mm512_set1_epi16(128);
   const __m512i alphaMask = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
@@ -567,6 +571,15 @@ KIVO_AVX512 void VerticalWriteNormal16(const uint16_t* const* rows, const uint16
     const __m512i result = _mm512_or_si512(_mm512_or_si512(alphaMask, _mm512_slli_epi32(r, 16)),
                                            _mm512_or_si512(_mm512_slli_epi32(g, 8), b));
     _mm512_mask_storeu_epi32(d + j, static_cast<__mmask16>(live & ~transparent), result);
+  }
+}
+
+KIVO_AVX512 void VerticalWriteNormal16(const uint16_t* const* rows, const uint16_t* weights,
+                                       int count, int n, uint32_t* d, const BlendWeights& bw) {
+  switch (count) {
+    case 1: VerticalWriteNormalRows16<1>(rows, weights, count, n, d, bw); break;
+    case 2: VerticalWriteNormalRows16<2>(rows, weights, count, n, d, bw); break;
+    default: VerticalWriteNormalRows16<0>(rows, weights, count, n, d, bw); break;
   }
 }
 
