@@ -21,6 +21,11 @@
 
 GameApp* gGameApp = nullptr;
 
+const char* const kEffectNames[kEffectCount] = {
+    "smogsmall", "son",      "bigfire", "somefire",  "rotate",     "magicwand", "recolor",
+    "killhammer", "trismall", "smallfire", "figures", "platefly",  "fw1",       "magicrain",
+    "candlefire", "fw2",      "fw3",     "magicrain2", "magicrain3"};
+
 namespace {
 
 constexpr const char* kMusicPaths[kMusicTrackCount] = {
@@ -318,6 +323,13 @@ void GameApp::LoadingThreadBody() {
   for (int i = 0; i < kCardImageCount; ++i)
     mCardImages[static_cast<size_t>(i)] = GetTableImage("card" + std::to_string(i + 1));
 
+  InitParticleSystem(4000, 300);
+  for (int i = 0; i < kEffectCount; ++i) {
+    std::string path = std::string("data\\effect\\") + kEffectNames[i] + ".eff";
+    if (!LoadEffect(mEffects[static_cast<size_t>(i)], path))
+      fprintf(stderr, "Effect %s could not be loaded\n", path.c_str());
+  }
+
   if (Kivo::MusicInterface* music = GetMusicInterface()) {
     for (int track = 0; track < kMusicTrackCount; ++track) music->LoadMusic(track, kMusicPaths[track]);
   }
@@ -438,6 +450,12 @@ int GameApp::GetGameSound(int id) const {
 void GameApp::PlayGameSound(int id) {
   int sound = GetGameSound(id);
   if (sound >= 0) PlaySound(sound);
+}
+
+EffectTemplate* GameApp::GetEffect(const std::string& name) {
+  for (int i = 0; i < kEffectCount; ++i)
+    if (name == kEffectNames[i]) return &mEffects[static_cast<size_t>(i)];
+  return nullptr;
 }
 
 Kivo::DDImage* GameApp::GetCardImage(int index) const {

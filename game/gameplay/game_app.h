@@ -24,6 +24,7 @@
 #include "engine/graphics/matrix3.h"
 #include "game/gameplay/game_random.h"
 #include "game/persistence/game_saves.h"
+#include "game/scene/particle_system.h"
 #include "game/scene/game_resource_keys.h"
 #include "game/scene/s_obj.h"
 
@@ -43,6 +44,9 @@ enum ScreenSlot : int {
 inline constexpr int kScreenSlotCount = 14;
 inline constexpr int kCardImageCount = 8;
 inline constexpr int kMusicTrackCount = 4;
+inline constexpr int kEffectCount = 19;
+// The effect files' names without folder and extension, in loading order.
+extern const char* const kEffectNames[kEffectCount];
 
 // Loading state shared by the application and the loading screen: 0 while loading, 1 once
 // the application saw the loading thread finish, 2 once the loading screen reacted.
@@ -102,6 +106,9 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource {
   void PlayGameSound(int id);
   // Image of "card%d" (index 0..7), borrowed from the image table; null when missing.
   Kivo::DDImage* GetCardImage(int index) const;
+  // The effect loaded from "data\\effect\\<name>.eff" ("fw1", "magicwand", ...); null for
+  // an unknown name. Lives for the whole run; filled by the loading thread.
+  EffectTemplate* GetEffect(const std::string& name);
 
   // [SECTION] Game-wide state
   Kivo::GameSaves& Saves() { return mSaves; }
@@ -141,6 +148,7 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource {
   std::array<int, 9> mSounds{};          // sound ids of keys 5..13; -1 when missing
   std::array<Kivo::DDImage*, kCardImageCount> mCardImages{};  // borrowed from the table
   std::vector<int> mLevelsPerLocation;
+  std::array<EffectTemplate, kEffectCount> mEffects;  // same order as kEffectNames
   Kivo::GameSaves mSaves;
   GameRandom mRandom;
   std::atomic<int> mLoadingState{LOADING_RUNNING};

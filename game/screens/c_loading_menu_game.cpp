@@ -2,6 +2,7 @@
 
 #include "game/gameplay/game_app.h"
 #include "game/scene/data_tables.h"
+#include "game/scene/s_obj_list_controls.h"
 
 CLoadingMenuGame::CLoadingMenuGame(const std::string& name) : CBaseMenu(name) {
   mLoadingBar = Find("loadingBar");
@@ -21,6 +22,9 @@ void CLoadingMenuGame::OnAttached(Kivo::WidgetManager* manager) {
 }
 
 void CLoadingMenuGame::Update() {
+  // The bar follows the value the loading thread wrote (copied here, on the main thread).
+  if (auto* bar = dynamic_cast<sObjProgress*>(mLoadingBar); bar != nullptr && gGameApp != nullptr)
+    bar->SetValue(gGameApp->GetLoadingValue());
   CBaseMenu::Update();
   if (gGameApp != nullptr && gGameApp->GetLoadingState() == LOADING_FINISHED) {
     if (sObj* text = Find("txtLoading")) text->SetVisible(false);

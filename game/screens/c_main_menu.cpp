@@ -2,6 +2,7 @@
 
 #include "game/gameplay/game_app.h"
 #include "game/scene/data_tables.h"
+#include "game/scene/particle_system.h"
 #include "game/scene/s_obj_sprite.h"
 #include "game/screens/c_base_dialog.h"
 
@@ -23,10 +24,19 @@ void CMainMenu::RefreshWelcome() {
     welcome->mText = mWelcomeFormat + " " + std::string(player->Name());
 }
 
+CMainMenu::~CMainMenu() { ResetParticles(); }
+
 void CMainMenu::Update() {
   CBaseMenu::Update();
-  // The player dialogs (name entry when nobody plays yet) are opened from here once they
-  // exist; until then the menu shows without a player.
+  if (mDialogOpened) return;
+  UpdateParticles();
+  // The name dialog for a first player opens from here once the player dialogs exist;
+  // until then the menu shows without a player.
+}
+
+void CMainMenu::Draw(Kivo::Graphics* g) {
+  CBaseMenu::Draw(g);
+  DrawParticles(g);
 }
 
 void CMainMenu::OnClick(std::string name) {

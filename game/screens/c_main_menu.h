@@ -9,8 +9,12 @@
 class CMainMenu : public CBaseMenu {
  public:
   explicit CMainMenu(const std::string& name);
+  // Ends every running effect.
+  ~CMainMenu() override;
   void OnAttached(Kivo::WidgetManager* manager) override;
   void Update() override;
+  // The scene, then the running particle effects.
+  void Draw(Kivo::Graphics* g) override;
   void OnClick(std::string name) override;
   // Rewrites the welcome text for the current player; clears the dialog-opened flag.
   void RefreshWelcome();

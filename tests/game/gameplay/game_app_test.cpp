@@ -19,6 +19,8 @@
 #include "game/persistence/player_profiles.h"
 #include "game/scene/data_tables.h"
 #include "game/scene/s_obj_sprite.h"
+#include "game/scene/s_obj_list_controls.h"
+#include "game/screens/c_base_dialog.h"
 #include "game/screens/c_base_menu.h"
 #include "game/screens/c_fade.h"
 #include "support/temp_dir.h"
@@ -125,7 +127,10 @@ class GameAppTest : public ::testing::Test {
 
   // A full click (move, press, release) at the centre of a scene object of `screen`.
   void ClickObject(CBaseMenu* screen, const std::string& name) {
-    sObj* object = screen->Find(name);
+    ASSERT_NE(screen, nullptr);
+    ClickAt(screen->Find(name), name);
+  }
+  void ClickAt(sObj* object, const std::string& name) {
     ASSERT_NE(object, nullptr) << name;
     object->UpdateCenter();
     int x = static_cast<int>(object->mCenterX), y = static_cast<int>(object->mCenterY);
@@ -182,8 +187,19 @@ TEST_F(GameAppTest, LoadingScreenLeadsToMainMenuAndQuitEndsTheApp) {
   ASSERT_NE(clickHere, nullptr);
   EXPECT_FALSE(clickHere->mVisible);
 
+  // The bar follows the loading thread's progress to the end.
+  auto* bar = dynamic_cast<sObjProgress*>(loading->Find("loadingBar"));
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return bar->IsFull(); })) << bar->GetValue();
+
   GoToMainMenu();
   EXPECT_EQ(mApp->GetScreen(SCREEN_LOADING), nullptr) << "the loading screen is closed";
+  for (int i = 0; i < kEffectCount; ++i) {
+    EffectTemplate* effect = mApp->GetEffect(kEffectNames[i]);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_FALSE(effect->mRecords.empty()) << kEffectNames[i];
+  }
+  EXPECT_EQ(mApp->GetEffect("nosuch"), nullptr);
   for (int id = SOUND_BTN_CLK; id <= SOUND_CARD_FLIP; ++id)
     EXPECT_GE(mApp->GetGameSound(id), 0) << GameResourceName(id);
   EXPECT_EQ(mApp->GetLevelsPerLocation(), (std::vector<int>{4, 4, 4, 4}));
@@ -213,6 +229,19 @@ TEST_F(GameAppTest, LoadingScreenLeadsToMainMenuAndQuitEndsTheApp) {
     fs::create_directories(out);
     EXPECT_TRUE(mApp->SaveScreenshot((fs::path(out) / "game_main_menu.png").string()));
   }
+
+  // Credits: a modal dialog over the menu; two quick clicks on its button close it once,
+  // with the first name, after its closing fade.
+  ClickObject(menu, "btnCredits");
+  auto* credits = dynamic_cast<CBaseDialog*>(mApp->FindDialog(109));
+  ASSERT_NE(credits, nullptr) << "btnCredits opens dialog 109";
+  ASSERT_TRUE(RunUntil([&] { return credits->GetAnimation().mDirection == 0; }, std::chrono::seconds(20)));
+  ClickAt(credits->Find("btnOk"), "btnOk");
+  EXPECT_EQ(credits->GetResultName(), "btnOk");
+  EXPECT_EQ(credits->GetAnimation().mDirection, 1) << "closing";
+  credits->OnClick("second");
+  EXPECT_EQ(credits->GetResultName(), "btnOk") << "a click during the closing fade is ignored";
+  ASSERT_TRUE(RunUntil([&] { return mApp->FindDialog(109) == nullptr; }, std::chrono::seconds(20)));
 
   // A screen that is not built yet (the map) falls back to the main menu.
   ClickObject(menu, "btnStart");
