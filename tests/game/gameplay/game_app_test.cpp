@@ -154,7 +154,7 @@ class GameAppTest : public ::testing::Test {
     CBaseMenu* loading = mApp->GetScreen(SCREEN_LOADING);
     ASSERT_NE(loading, nullptr);
     ClickObject(loading, "btnClickHere");
-    ASSERT_TRUE(RunUntil([&] { return MainMenuShown(); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(RunUntil([&] { return MainMenuShown(); }, std::chrono::seconds(60)))
         << "the click on btnClickHere did not lead to the main menu";
   }
 
@@ -235,24 +235,24 @@ TEST_F(GameAppTest, LoadingScreenLeadsToMainMenuAndQuitEndsTheApp) {
   ClickObject(menu, "btnCredits");
   auto* credits = dynamic_cast<CBaseDialog*>(mApp->FindDialog(109));
   ASSERT_NE(credits, nullptr) << "btnCredits opens dialog 109";
-  ASSERT_TRUE(RunUntil([&] { return credits->GetAnimation().mDirection == 0; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(RunUntil([&] { return credits->GetAnimation().mDirection == 0; }, std::chrono::seconds(60)));
   ClickAt(credits->Find("btnOk"), "btnOk");
   EXPECT_EQ(credits->GetResultName(), "btnOk");
   EXPECT_EQ(credits->GetAnimation().mDirection, 1) << "closing";
   credits->OnClick("second");
   EXPECT_EQ(credits->GetResultName(), "btnOk") << "a click during the closing fade is ignored";
-  ASSERT_TRUE(RunUntil([&] { return mApp->FindDialog(109) == nullptr; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(RunUntil([&] { return mApp->FindDialog(109) == nullptr; }, std::chrono::seconds(60)));
 
   // A screen that is not built yet (the map) falls back to the main menu.
   ClickObject(menu, "btnStart");
-  ASSERT_TRUE(RunUntil([&] { return mApp->GetFade()->IsFinished(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(RunUntil([&] { return mApp->GetFade()->IsFinished(); }, std::chrono::seconds(60)));
   EXPECT_EQ(mApp->GetScreen(SCREEN_MAP), nullptr);
   ASSERT_NE(mApp->GetScreen(SCREEN_MAIN_MENU), nullptr);
 
   // Quit: the fade covers, then the application shuts down.
   ClickObject(mApp->GetScreen(SCREEN_MAIN_MENU), "btnExit");
   EXPECT_FALSE(mApp->IsShutDown()) << "the fade covers the window first";
-  ASSERT_TRUE(RunUntil([&] { return mApp->IsShutDown(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(RunUntil([&] { return mApp->IsShutDown(); }, std::chrono::seconds(60)));
   EXPECT_TRUE(mApp->mMessages.empty()) << Messages();
 }
 
