@@ -430,6 +430,23 @@ float Component(const GlVertex& v, int which) {
   }
 }
 
+// Removes corners equal to the one before them (cyclically). Clipping through a corner
+// of the clip square yields such repeats, and a fan over them holds zero-area triangles:
+// with those in the batch, whole piece polygons were seen missing from the frame
+// (a quad's diagonal passing exactly through a texture piece's corner).
+void DropRepeatedCorners(std::vector<GlVertex>& poly) {
+  auto same = [](const GlVertex& a, const GlVertex& b) {
+    return a.mX == b.mX && a.mY == b.mY && a.mZ == b.mZ;
+  };
+  size_t kept = 0;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    if (kept > 0 && same(poly[kept - 1], poly[i])) continue;
+    poly[kept++] = poly[i];
+  }
+  while (kept > 1 && same(poly[kept - 1], poly[0])) --kept;
+  poly.resize(kept);
+}
+
 // Keeps the part of the polygon where component `which` is >= bound (keepAbove) or
 // <= bound, inserting interpolated vertices where edges cross.
 void ClipEdge(std::vector<GlVertex>& poly, std::vector<GlVertex>& scratch, int which,
@@ -445,6 +462,7 @@ void ClipEdge(std::vector<GlVertex>& poly, std::vector<GlVertex>& scratch, int w
     if (inA) scratch.push_back(a);
     if (inA != inB) scratch.push_back(Lerp(a, b, (bound - ca) / (cb - ca)));
   }
+  DropRepeatedCorners(scratch);
   poly.swap(scratch);
 }
 

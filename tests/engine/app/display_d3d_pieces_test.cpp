@@ -138,5 +138,49 @@ TEST(DisplayD3DPieces, QuadsSpanningPiecesMatchTheSourceWithoutASeam) {
   }
 }
 
+
+// A quad whose diagonal runs exactly through texture piece corners: clipping a triangle
+// at a corner yields repeated corners, and the pieces there were once missing from the
+// frame. Every pixel of the picture must be drawn.
+TEST(DisplayD3DPieces, DiagonalThroughPieceCornersLeavesNoHole) {
+  GlDevice* device;
+  KIVO_REQUIRE_GL(device);
+  struct Case { int w, h; };
+  for (Case c : {Case{128, 128}, Case{192, 576}, Case{800, 600}}) {
+    RenderFixture f;
+    ASSERT_TRUE(f.Start(device, 800, 600));
+    D3DDeviceLimits small = f.mD3D->GetLimits();
+    small.mMaxTextureWidth = small.mMaxTextureHeight = 64;
+    f.mD3D->SetLimits(small);
+    auto image = MakeImage(c.w, c.h, [](int, int) { return 0xFFFFFFFFu; });
+    Matrix4 world, projection, view;
+    SceneTransforms(&world, &projection, &view);
+    auto v = [](float x, float y, float u, float vv) {
+      Vertex3D out;
+      out.mX = x;
+      out.mY = -y;
+      out.mU = u;
+      out.mV = vv;
+      return out;
+    };
+    const float w = static_cast<float>(c.w), h = static_cast<float>(c.h);
+    const Vertex3D strip[4] = {v(0, h, 0, 1), v(0, 0, 0, 0), v(w, h, 1, 1), v(w, 0, 1, 0)};
+    f.mD3D->SetPerspective(world, projection, view);
+    f.mD3D->DrawTrianglesPerspective(image.get(), strip, 2, Color::White, DRAW_MODE_NORMAL, 0, 0);
+    f.mD3D->ResetPerspective();
+    std::vector<uint32_t> px = f.Read();
+    ASSERT_FALSE(px.empty());
+    int holes = 0;
+    // Rows 1..h-1 and columns 0..w-2: the half-pixel shift moves the picture one row down.
+    for (int y = 1; y < c.h && y < 600; ++y) {
+      for (int x = 0; x + 1 < c.w && x < 800; ++x) {
+        if ((px[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF) != 0xFFFFFF) ++holes;
+      }
+    }
+    EXPECT_EQ(holes, 0) << c.w << " x " << c.h << " image";
+    f.mD3D->ReleaseImage(image.get());
+  }
+}
+
 }  // namespace
 }  // namespace Kivo
