@@ -34,14 +34,7 @@ namespace fs = std::filesystem;
 
 // [SECTION] Property reading
 
-// Code-page text as UTF-8 for messages (bytes without a character become '?').
-std::string Shown(const std::string& cp1251) {
-  std::string utf8, error;
-  if (Cp1251ToUtf8(cp1251, utf8, error)) return utf8;
-  std::string safe;
-  for (char ch : cp1251) safe += static_cast<unsigned char>(ch) < 0x80 ? ch : '?';
-  return safe;
-}
+std::string Shown(const std::string& cp1251) { return Cp1251ForMessage(cp1251); }
 
 // The value of the last property with exactly `key` (a class's ParseProperties walks
 // the list in order, so a repeated key takes its last value); false when absent.

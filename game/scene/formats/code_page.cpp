@@ -97,4 +97,14 @@ bool Cp1251ToUtf8(const std::string& cp1251, std::string& out, std::string& erro
   return false;
 }
 
+std::string Cp1251ForMessage(const std::string& cp1251) {
+  std::string utf8, error;
+  if (Cp1251ToUtf8(cp1251, utf8, error)) return utf8;
+  std::string safe = cp1251;
+  for (char& ch : safe) {
+    if (static_cast<unsigned char>(ch) == 0x98) ch = '?';
+  }
+  return Cp1251ToUtf8(safe, utf8, error) ? utf8 : "?";
+}
+
 }  // namespace Kivo

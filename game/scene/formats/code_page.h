@@ -12,5 +12,8 @@ namespace Kivo {
 bool Utf8ToCp1251(const std::string& utf8, std::string& out, std::string& error);
 // False with a message such as "byte 0x98 has no character in Windows-1251".
 bool Cp1251ToUtf8(const std::string& cp1251, std::string& out, std::string& error);
+// Code-page text as UTF-8 for a message: the one byte without a character (0x98) is
+// shown as "?", so a message never fails to name what it is about.
+std::string Cp1251ForMessage(const std::string& cp1251);
 
 }  // namespace Kivo

@@ -16,16 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Code-page text as UTF-8 for a message; bytes without a character are shown as "?".
-std::string Shown(const std::string& cp1251) {
-  std::string utf8, error;
-  if (Cp1251ToUtf8(cp1251, utf8, error)) return utf8;
-  std::string safe = cp1251;
-  for (char& ch : safe) {
-    if (static_cast<unsigned char>(ch) == 0x98) ch = '?';
-  }
-  return Cp1251ToUtf8(safe, utf8, error) ? utf8 : "?";
-}
+std::string Shown(const std::string& cp1251) { return Cp1251ForMessage(cp1251); }
 
 constexpr const char* kImageExtensions[] = {".png", ".jpg", ".jpeg", ".tga", ".gif", ".bmp", ".jp2", ".j2k"};
 
