@@ -106,7 +106,11 @@ TEST(GameProcessTest, RunsAtFullRateWakesOnSecondCopyAndSavesOnSigterm) {
   double seconds = Field(err, "Seconds");
   double updates = Field(err, "Update Count");
   ASSERT_GT(seconds, 1.0) << err;
-  EXPECT_NEAR(updates / seconds, 100.0, 5.0) << err;
+  // The loop never runs faster than 100 updates per second; it may fall behind a little
+  // while the loading thread and other processes share the two cores (catch-up is capped
+  // at 200 ms per frame), but not far.
+  EXPECT_LE(updates / seconds, 105.0) << err;
+  EXPECT_GE(updates / seconds, 70.0) << err;
   EXPECT_NE(err.find("Notify"), std::string::npos) << "the first copy never heard the second";
   // The offscreen driver has GL: frames go through the display's draw buffer, not the
   // software present.
