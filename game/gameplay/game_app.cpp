@@ -18,6 +18,8 @@
 #include "game/screens/c_fade.h"
 #include "game/screens/c_loading_menu_game.h"
 #include "game/screens/c_main_menu.h"
+#include "game/screens/c_map_menu.h"
+#include "game/screens/c_menu_win.h"
 
 GameApp* gGameApp = nullptr;
 
@@ -369,11 +371,12 @@ void GameApp::RequestTransition(int newSlot, int closeSlot, int param) {
 }
 
 CBaseMenu* GameApp::CreateScreen(int slot, int param) {
-  (void)param;
   switch (slot) {
     case SCREEN_LOADING: return new CLoadingMenuGame("mnLoading");
     case SCREEN_MAIN_MENU: return new CMainMenu("mnMainMenu");
-    default: return nullptr;  // map, win screen: not built yet
+    case SCREEN_MAP: return new CMapMenu("mnMapMenu", param != 0);  // param 1: a level was won
+    case SCREEN_WIN: return new CMenuWin("mnWin");
+    default: return nullptr;
   }
 }
 

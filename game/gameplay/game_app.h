@@ -121,6 +121,10 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource {
   // Loading progress 0..1, written by the loading thread, read by the loading screen.
   float GetLoadingValue() const { return mLoadingValue.load(); }
   void SetLoadingValue(float value) { mLoadingValue.store(value); }
+  // ms of play in the current level: the level resets and advances it, the map reads it
+  // when it is entered after a win.
+  int GetPlayTimeMs() const { return mPlayTimeMs; }
+  void SetPlayTimeMs(int ms) { mPlayTimeMs = ms; }
   bool IsFullScreenSetting() const { return mFullScreen; }
   bool IsCustomCursorSetting() const { return mCustomCursor; }
 
@@ -153,6 +157,7 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource {
   GameRandom mRandom;
   std::atomic<int> mLoadingState{LOADING_RUNNING};
   std::atomic<float> mLoadingValue{0.0f};
+  int mPlayTimeMs = 0;  // see GetPlayTimeMs
   bool mFullScreen = true;
   bool mCustomCursor = true;
   bool mDataLoaded = false;
