@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "engine/resources/manager/resource_manager.h"
 #include "engine/widgets/widget_manager.h"
 #include "game/scene/data_tables.h"
+#include "game/gameplay/c_game.h"
 #include "game/screens/c_base_menu.h"
 #include "game/screens/c_fade.h"
 #include "game/screens/c_loading_menu_game.h"
@@ -396,7 +398,11 @@ void GameApp::SwitchScreen(int newSlot, int closeSlot, int param) {
   if (mScreens[static_cast<size_t>(newSlot)] == nullptr) {
     CBaseMenu* screen = nullptr;
     if (newSlot == SCREEN_LEVEL) {
-      if (StartLevel()) screen = mScreens[SCREEN_LEVEL];
+      if (StartLevel()) {
+        // StartLevel fills the slot; it is filled again below, with the widget added.
+        screen = mScreens[SCREEN_LEVEL];
+        mScreens[SCREEN_LEVEL] = nullptr;
+      }
     } else {
       screen = CreateScreen(newSlot, param);
     }
@@ -415,7 +421,19 @@ void GameApp::SwitchScreen(int newSlot, int closeSlot, int param) {
   manager->BringToFront(mFade);
 }
 
-bool GameApp::StartLevel() { return false; }
+bool GameApp::StartLevel() {
+  const Kivo::PlayerRecord* player = mSaves.Profiles().CurrentPlayer();
+  int location = player != nullptr ? std::max(0, player->location) : 0;
+  int level = player != nullptr ? std::max(0, player->level) : 0;
+  char name[32];
+  std::snprintf(name, sizeof(name), "Level%d%d", location + 1, level + 1);
+  if (!SceneExists(name)) return false;  // bonus levels are not built yet
+  auto* game = new CGame(name, location, level);
+  mScreens[SCREEN_LEVEL] = game;
+  game->Setup();
+  if (Kivo::MusicInterface* music = GetMusicInterface()) music->FadeOut(0, true, 0.1);
+  return true;
+}
 
 // [SECTION] Music
 

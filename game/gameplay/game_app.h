@@ -91,8 +91,9 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource {
   // The screen in a slot, or null (also for slots out of range).
   CBaseMenu* GetScreen(int slot) const;
   CFade* GetFade() const { return mFade; }
-  // False while no level exists for the current player's position. Level screens are
-  // not built yet: always false for now.
+  // Builds the hidden-object level "Level<location+1><level+1>" of the current player
+  // into slot SCREEN_LEVEL and runs its Setup; false when that record does not exist
+  // (bonus levels are not built yet).
   bool StartLevel();
   void PlayLevelMusic();
   void PlayMenuMusic();

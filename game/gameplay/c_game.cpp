@@ -1,0 +1,838 @@
+// [SECTION] index: construction and set-up, item choice and list, update, pointer and
+// keys, finding and flying items, hint and panel buttons, end of level, banners, drawing.
+#include "game/gameplay/c_game.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/app/display/dd_interface.h"
+#include "engine/graphics/dd_image.h"
+#include "engine/graphics/font.h"
+#include "engine/graphics/graphics.h"
+#include "engine/widgets/widget_manager.h"
+#include "game/gameplay/game_app.h"
+#include "game/scene/data_tables.h"
+#include "game/scene/particle_system.h"
+#include "game/scene/s_obj_controls.h"
+#include "game/scene/s_obj_list_controls.h"
+#include "game/scene/s_obj_sprite.h"
+#include "game/screens/c_fade.h"
+#include "game/screens/text_banner.h"
+
+
+namespace {
+
+constexpr int kItemTypeCode = 7;
+constexpr int kBannerWidth = 800;   // px
+constexpr int kBannerHeight = 130;  // px
+constexpr size_t kTypedLimit = 64;  // bytes kept of the typed-word buffer
+
+float Distance(float ax, float ay, float bx, float by) {
+  float dx = ax - bx, dy = ay - by;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+void MoveQuad(SceneQuad& q, float dx, float dy) {
+  q.x1 += dx, q.x2 += dx, q.x3 += dx, q.x4 += dx;
+  q.y1 += dy, q.y2 += dy, q.y3 += dy, q.y4 += dy;
+}
+
+void RotateAbout(float& x, float& y, float cx, float cy, float angle) {
+  float c = std::cos(angle), s = std::sin(angle);
+  float dx = x - cx, dy = y - cy;
+  x = cx + dx * c - dy * s;
+  y = cy + dx * s + dy * c;
+}
+
+SceneQuad Lerp(const SceneQuad& a, const SceneQuad& b, float t) {
+  auto l = [t](float u, float v) { return u + (v - u) * t; };
+  return {l(a.x1, b.x1), l(a.y1, b.y1), l(a.x2, b.x2), l(a.y2, b.y2),
+          l(a.x3, b.x3), l(a.y3, b.y3), l(a.x4, b.x4), l(a.y4, b.y4)};
+}
+
+void QuadCenter(const SceneQuad& q, float& cx, float& cy) {
+  cx = (q.x1 + q.x2 + q.x3 + q.x4) * 0.25f;
+  cy = (q.y1 + q.y2 + q.y3 + q.y4) * 0.25f;
+}
+
+std::string Text(const std::string& key) { return GetText(key); }
+
+}  // namespace
+
+// [SECTION] Construction and set-up
+
+int CGame::PlayTimeMs() { return gGameApp != nullptr ? gGameApp->GetPlayTimeMs() : 0; }
+
+void CGame::AddPlayTime(int ms) {
+  if (gGameApp != nullptr) gGameApp->SetPlayTimeMs(gGameApp->GetPlayTimeMs() + ms);
+}
+
+CGame::CGame(const std::string& name, int location, int level)
+    : CBaseMenu(name), mLocation(location), mLevel(level) {
+  for (Countdown* c : {&mLevelTimer, &mHintTimer, &mStartDelay, &mMissWindow, &mPenaltyTimer,
+                       &mWinDelay, &mDefeatDelay, &mRainbowHold})
+    c->Disarm();
+  if (gGameApp != nullptr) gGameApp->SetPlayTimeMs(0);
+
+  LoadScene("mnTopGame", mHudObjects);
+  mTxtNumLeft = dynamic_cast<sObjText*>(FindObject(mHudObjects, "txtNumLeft"));
+  mTxtTimeLeft = dynamic_cast<sObjText*>(FindObject(mHudObjects, "txtTimeLeft"));
+  mProgrTime = dynamic_cast<sObjProgress*>(FindObject(mHudObjects, "progrTime"));
+  mBtnHint = dynamic_cast<sObjButton*>(FindObject(mHudObjects, "btnHint"));
+  mProgrHint = dynamic_cast<sObjProgress*>(FindObject(mHudObjects, "progrHint"));
+  mRaduga = dynamic_cast<sObjSprite*>(FindObject(mHudObjects, "raduga"));
+  if (mTxtNumLeft != nullptr) mCountFormat = mTxtNumLeft->mText;
+  if (mProgrHint != nullptr) mProgrHint->SetValue(1.0f);
+
+  for (int i = 0; i < 6; ++i) {
+    char lineName[16];
+    std::snprintf(lineName, sizeof(lineName), "txtLine%d", i + 1);
+    mTxtLines[static_cast<size_t>(i)] = dynamic_cast<sObjText*>(FindObject(mHudObjects, lineName));
+    sObjText* line = mTxtLines[static_cast<size_t>(i)];
+    if (line != nullptr && i < kListLines) mSavedLineQuads[static_cast<size_t>(i)] = line->mQuad;
+  }
+  if (mTxtLines[5] != nullptr) mTxtLines[5]->SetVisible(false);
+  if (mRaduga != nullptr) mRaduga->mAlpha = 0;
+
+  const sObj* root = mObjects.empty() ? nullptr : mObjects.front().get();
+  auto property = [root](const char* key) -> std::string {
+    return root != nullptr ? root->GetProperty(key) : std::string();
+  };
+  auto hideLines = [this] {
+    for (sObjText* line : mTxtLines)
+      if (line != nullptr) line->SetVisible(false);
+    if (sObj* back = FindObject(mHudObjects, "sprListBack")) back->SetVisible(false);
+  };
+  const std::string type = property("_sTypeFind");
+  if (type == "by list") {
+    mFindMode = kByList;
+  } else if (type == "by type") {
+    mFindMode = kByType;
+    hideLines();
+    if (mRaduga != nullptr) mRaduga->SetVisible(false);
+  } else if (type == "by mirror") {
+    mFindMode = kByMirror;
+    hideLines();
+    mMirrorDX = property("_sDirection") == "left" ? 400.0f : -400.0f;
+  }
+  mDarkMode = ScenePropertyInt(property("_iDark"));
+  mKeepCount = ScenePropertyInt(property("_iNumRnd"));
+  const std::string textKey = property("_keyText");
+  if (!textKey.empty()) mLevelText = Text(textKey);
+  mCrossImage = GetTableImage("cross");
+  mPointerImage = GetTableImage("custom_pointer");
+
+  mBannerImage = std::make_unique<Kivo::DDImage>(gGameApp, gGameApp != nullptr ? gGameApp->GetDisplay() : nullptr);
+  mBannerImage->Create(kBannerWidth, kBannerHeight);
+
+  char line1[128], line2[128];
+  std::snprintf(line1, sizeof(line1), "%s %d", Text("article").c_str(), location + 1);
+  std::snprintf(line2, sizeof(line2), "%s %d", Text("episode").c_str(), level + 1);
+  ShowTitle(line1, line2, TextBanner::kFadeOut);
+  Spawn("magicrain2", 100, 50);
+}
+
+CGame::~CGame() {
+  ResetParticles();
+  // The banner must not keep drawing an image that is about to be deleted.
+  if (GetTextBanner().GetImage() == mBannerImage.get()) GetTextBanner().Stop();
+  DestroySceneObjects(mHudObjects);
+  if (mCrossImage != nullptr) ReleaseTableImage("cross");
+  if (mPointerImage != nullptr) ReleaseTableImage("custom_pointer");
+  if (mGlowImage != nullptr) ReleaseTableImage("invglow_spot");
+}
+
+void CGame::Setup() {
+  const sObj* root = mObjects.empty() ? nullptr : mObjects.front().get();
+  int minutes = root != nullptr ? ScenePropertyInt(root->GetProperty("_iMinut")) : 0;
+  mWinDelay.Configure(3, [this] { OnWinDelayOver(); });
+  mDefeatDelay.Configure(3, [this] { OnDefeatDelayOver(); });
+  mLevelTimer.Configure(static_cast<float>(minutes) * 60.0f, [this] { OnTimeUp(); });
+  mHintTimer.Configure(60, [this] { OnHintRecharged(); });
+  mPenaltyTimer.Configure(2);
+  mMissWindow.Configure(9);
+  mRainbowHold.Configure(2);
+  mStartDelay.Configure(2);
+  mRainbow.speed = 5;
+  mWonPending = mWon = mTimeUpPending = mLost = false;
+  mToFind.clear();
+  mShowNames = mShowList = false;
+  mShowListIndex = 0;
+  mTyped.clear();
+  mPauseShade = 0;
+  mHurryShown = false;
+  mPaused = false;
+  SelectItems();
+  mStartDelay.Arm();
+  mLevelTimer.Arm();
+  if (gGameApp != nullptr) gGameApp->PlayLevelMusic();
+}
+
+void CGame::OnAttached(Kivo::WidgetManager* manager) {
+  CBaseMenu::OnAttached(manager);
+  for (size_t i = 0; i < mHudObjects.size(); ++i) {
+    sObj* object = mHudObjects[i].get();
+    object->SetIndex(static_cast<int>(i));
+    object->SetListener(this);
+    object->Activate();
+  }
+}
+
+// [SECTION] Item choice and list
+
+void CGame::SelectItems() {
+  const sObj* root = mObjects.empty() ? nullptr : mObjects.front().get();
+  std::string groupText = root != nullptr ? root->GetProperty("_iGroupToFind") : std::string();
+  int group = groupText.empty() ? 1 : ScenePropertyInt(groupText);
+  for (size_t i = mObjects.size(); i-- > 0;) {
+    if (mObjects[i]->mTypeCode != kItemTypeCode) continue;
+    auto* item = dynamic_cast<sObjGameSprite*>(mObjects[i].get());
+    if (item == nullptr) continue;
+    if (mFindMode == kByType && item->mGroup != group) continue;
+    mToFind.push_back(item);
+  }
+  if (mFindMode == kByList && mKeepCount > 0 &&
+      static_cast<size_t>(mKeepCount) + 1 < mObjects.size()) {
+    // The last entry (the scene's first item) is never removed.
+    while (mToFind.size() > static_cast<size_t>(mKeepCount) && mToFind.size() > 1) {
+      uint32_t index = gGameApp != nullptr
+                           ? gGameApp->Random().Random(static_cast<uint32_t>(mToFind.size() - 1))
+                           : 0;
+      mToFind.erase(mToFind.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+  }
+  if (mFindMode == kByList) FillListLines(0, false);
+  if (mFindMode == kByMirror) {
+    for (sObjGameSprite* item : mToFind) {
+      if (gGameApp == nullptr || gGameApp->Random().Random(2) != 1) continue;
+      item->mMirrored = true;
+      MoveQuad(item->mQuad, mMirrorDX, 0);
+      item->mCenterX += mMirrorDX;
+    }
+  }
+  UpdateCountText();
+}
+
+void CGame::UpdateCountText() {
+  if (mTxtNumLeft == nullptr) return;
+  // The format comes from content: only a single %d is honoured, anything else is shown
+  // with the count appended, so a bad format never reads a missing argument.
+  const std::string& f = mCountFormat;
+  size_t at = f.find("%d");
+  size_t other = f.find('%');
+  std::string count = std::to_string(mToFind.size());
+  if (at != std::string::npos && other == at && f.find('%', at + 2) == std::string::npos)
+    mTxtNumLeft->mText = f.substr(0, at) + count + f.substr(at + 2);
+  else
+    mTxtNumLeft->mText = f.empty() ? count : f + " " + count;
+}
+
+void CGame::UpdateTimeText() {
+  float remaining = std::max(0.0f, mLevelTimer.remaining);
+  unsigned seconds = static_cast<unsigned>(remaining);
+  if (mTxtTimeLeft != nullptr) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.2u : %.2u", seconds / 60, seconds % 60);
+    mTxtTimeLeft->mText = text;
+  }
+  if (mProgrTime != nullptr && mLevelTimer.total != 0)
+    mProgrTime->SetValue(remaining / mLevelTimer.total);
+}
+
+std::string CGame::ListLine(int index) const {
+  if (index < 0 || index >= 6 || mTxtLines[static_cast<size_t>(index)] == nullptr) return {};
+  return mTxtLines[static_cast<size_t>(index)]->mText;
+}
+
+void CGame::FillListLines(int from, bool animate) {
+  if (mFindMode != kByList) return;
+  for (int a = std::max(0, from); a < kListLines; ++a) {
+    sObjText* line = mTxtLines[static_cast<size_t>(a)];
+    if (static_cast<size_t>(a) < mToFind.size()) {
+      if (line != nullptr) line->mText = mToFind[static_cast<size_t>(a)]->mText;
+      if (animate) {
+        mRainbowState = 1;
+        mRainbow.speed = 5;
+        mRainbow.target = std::min(255.0f, mRainbow.value * 0.125f * 30.0f + 30.0f);
+        if (line != nullptr) {
+          // The line jumps down one place and slides back (SlideListLines).
+          const SceneQuad& below = a + 1 < kListLines
+                                       ? mSavedLineQuads[static_cast<size_t>(a + 1)]
+                                       : (mTxtLines[5] != nullptr ? mTxtLines[5]->mQuad
+                                                                  : mSavedLineQuads[4]);
+          line->mQuad = below;
+        }
+        mLineSlots[static_cast<size_t>(a)] =
+            a + 1 < kListLines ? mLineSlots[static_cast<size_t>(a + 1)] : nullptr;
+      }
+    } else {
+      if (line != nullptr) line->mText.clear();
+      mLineSlots[static_cast<size_t>(a)] = nullptr;
+    }
+  }
+}
+
+void CGame::SlideListLines() {
+  for (int a = 0; a < kListLines; ++a) {
+    sObjText* line = mTxtLines[static_cast<size_t>(a)];
+    if (line == nullptr) continue;
+    const SceneQuad& home = mSavedLineQuads[static_cast<size_t>(a)];
+    if (line->mQuad.y1 == home.y1) continue;
+    sObjText* above = a > 0 ? mTxtLines[static_cast<size_t>(a - 1)] : nullptr;
+    if (a != 0 && above != nullptr && line->mQuad.y1 - above->mQuad.y1 < 40.0f) continue;
+    if (home.y1 < line->mQuad.y1 - 1.1f)
+      MoveQuad(line->mQuad, 0, -1.1f);
+    else
+      line->mQuad = home;
+    line->UpdateCenter();
+    if (FlyingItem* slot = mLineSlots[static_cast<size_t>(a)]) {
+      slot->targetX = line->mCenterX;
+      slot->targetY = line->mCenterY;
+    }
+  }
+}
+
+// [SECTION] Update
+
+void CGame::Update() {
+  CBaseMenu::Update();
+  if (mPaused) {
+    if (mPauseShade < 160) mPauseShade += 4;
+    MarkDirty();
+    return;
+  }
+  if (mPauseShade != 0) {
+    mPauseShade = std::max(0, mPauseShade - 4);
+    MarkDirty();
+    return;
+  }
+  for (size_t i = 0; i < mHudObjects.size(); ++i) mHudObjects[i]->Update(mUpdateCnt);
+  if (mWidgetManager != nullptr && mWidgetManager->mOverWidget == this) {
+    int x = mWidgetManager->mLastMouseX - mX, y = mWidgetManager->mLastMouseY - mY;
+    for (size_t i = 0; i < mHudObjects.size(); ++i) mHudObjects[i]->MouseMove(x, y);
+  }
+  if (mLevelState == kGoalPending) {
+    CFade* fade = gGameApp != nullptr ? gGameApp->GetFade() : nullptr;
+    // The goal dialog opens here once the in-game dialogs exist; until then play starts
+    // as soon as the level is revealed.
+    if (fade == nullptr || fade->IsFinished()) mLevelState = kPlaying;
+  }
+  if (mLevelState != kPlaying) return;
+
+  AddPlayTime(10);
+  mLevelTimer.FiringTick();
+  UpdateTimeText();
+  mHintTimer.FiringTick();
+  if (mHintTimer.Running() && mProgrHint != nullptr)
+    mProgrHint->SetValue(1.0f - mHintTimer.remaining / mHintTimer.total);
+  mDefeatDelay.FiringTick();
+  mWinDelay.FiringTick();
+  GetTextBanner().Update(mUpdateCnt);
+  UpdateParticles();
+  MarkDirty();
+  if (mWon || mLost) return;
+
+  mStartDelay.Tick();
+  mRainbowHold.Tick();
+  mRainbow.Step();
+  if (mRainbowState == 1 && !mRainbow.Moving() && !mRainbowHold.Running()) {
+    mRainbowHold.Arm();
+    mRainbowState = 2;
+  } else if (mRainbowState == 2 && !mRainbowHold.Running()) {
+    mRainbow.speed = 2;
+    mRainbowState = 3;
+    mRainbow.target = 0;
+  }
+  if (mRaduga != nullptr) mRaduga->mAlpha = static_cast<int>(mRainbow.value);
+  if (mRainbow.value >= 200) mHintTimer.FiringTick();
+
+  mMissWindow.Tick();
+  mPenaltyTimer.Tick();
+  if (mPenaltyTimer.Running()) {
+    for (int i = 0; i < 9; ++i) {
+      mLevelTimer.FiringTick();
+      AddPlayTime(10);
+    }
+  }
+  if (!mHurryShown && mLevelTimer.remaining <= 60) {
+    ShowMessage(Text("last_minut"), Text("hurry_up"), TextBanner::kFadeOut, 40);
+    mHurryShown = true;
+  }
+  if (mStartDelay.Running()) return;
+
+  for (FlyingItem& slot : mFlying)
+    if (slot.state != FlyingItem::kFree) UpdateFlying(slot);
+  if (mFindMode == kByList) SlideListLines();
+  if (mCrossAlpha > 0) mCrossAlpha = std::max(0, mCrossAlpha - 5);
+
+  if (mWonPending) {
+    mWon = true;
+    mWinDelay.Arm();
+    if (gGameApp != nullptr) gGameApp->PlayGameSound(SOUND_LEVELUP);
+    ShowTitle(Text("level_up"), Text("congra"), TextBanner::kFadeOut);
+    Spawn("magicrain3", 100, 50);
+    return;
+  }
+  if (mTimeUpPending) {
+    mLost = true;
+    mDefeatDelay.Arm();
+    if (gGameApp != nullptr) gGameApp->PlayGameSound(SOUND_DEFEAT);
+    ShowTitle(Text("no_time"), Text("repeat_game"), 0);
+  }
+}
+
+// [SECTION] Pointer and keys
+
+void CGame::MouseDown(int x, int y, int clickCount) {
+  MarkDirty();
+  sObj* panelRoot = mHudObjects.empty() ? nullptr : mHudObjects.front().get();
+  if (panelRoot != nullptr && panelRoot->mActiveChild != nullptr) {
+    for (auto& object : mHudObjects)
+      if (object->MouseDown(x, y, clickCount)) return;
+  }
+  if (mWon || mLost || mStartDelay.Running() || mLevelState != kPlaying) return;
+  sObj* active = mObjects.empty() ? nullptr : mObjects.front()->mActiveChild;
+  if (active != nullptr && active->MouseDown(x, y, clickCount)) return;
+  mPointerX = static_cast<float>(x);
+  mPointerY = static_cast<float>(y);
+  if (clickCount <= 0) return;
+  if (TryFind(x, y)) {
+    if (gGameApp != nullptr) gGameApp->PlayGameSound(SOUND_FIND);
+    return;
+  }
+  if (mFindMode == kByMirror && TryFind(x > 400 ? x - 400 : x + 400, y)) {
+    if (gGameApp != nullptr) gGameApp->PlayGameSound(SOUND_FIND);
+    return;
+  }
+  if (gGameApp != nullptr) gGameApp->PlayGameSound(SOUND_MISS);
+  mCrossX = static_cast<float>(x);
+  mCrossY = static_cast<float>(y);
+  mCrossAlpha = 255;
+}
+
+void CGame::MouseUp(int x, int y, int clickCount) {
+  MarkDirty();
+  sObj* panelRoot = mHudObjects.empty() ? nullptr : mHudObjects.front().get();
+  if (panelRoot != nullptr && panelRoot->mActiveChild != nullptr) {
+    for (auto& object : mHudObjects)
+      if (object->MouseUp(x, y, clickCount)) return;
+  }
+  CBaseMenu::MouseUp(x, y, clickCount);
+  mPointerX = static_cast<float>(x);
+  mPointerY = static_cast<float>(y);
+}
+
+void CGame::MouseMove(int x, int y) {
+  mPointerX = static_cast<float>(x);
+  mPointerY = static_cast<float>(y);
+  CBaseMenu::MouseMove(x, y);
+  for (auto& object : mHudObjects) {
+    object->MouseMove(x, y);
+    object->MouseLeave(x, y);
+  }
+}
+
+void CGame::MouseDrag(int x, int y) {
+  mPointerX = static_cast<float>(x);
+  mPointerY = static_cast<float>(y);
+  CBaseMenu::MouseDrag(x, y);
+}
+
+void CGame::KeyChar(char character) {
+  CBaseMenu::KeyChar(character);
+  if (character == ' ' && mShowList && mFindMode == kByList) {
+    std::vector<sObjGameSprite*> items;
+    for (auto& object : mObjects)
+      if (object->mTypeCode == kItemTypeCode)
+        if (auto* item = dynamic_cast<sObjGameSprite*>(object.get())) items.push_back(item);
+    if (!items.empty()) {
+      for (sObjText* line : mTxtLines) {
+        if (mShowListIndex < 0 || static_cast<size_t>(mShowListIndex) >= items.size())
+          mShowListIndex = 0;
+        if (line != nullptr) line->mText = items[static_cast<size_t>(mShowListIndex)]->mText;
+        ++mShowListIndex;
+      }
+    }
+  }
+  mTyped.push_back(character);
+  if (mTyped.size() > kTypedLimit) mTyped.erase(0, mTyped.size() - kTypedLimit);
+  TypedWord();
+}
+
+void CGame::TypedWord() {
+  auto endsWith = [this](const char* word) {
+    std::string w(word);
+    return mTyped.size() >= w.size() && mTyped.compare(mTyped.size() - w.size(), w.size(), w) == 0;
+  };
+  if (endsWith("gorpy")) {
+    mTyped.clear();
+    if (mWon || mLost) return;
+    mWon = true;
+    mWinDelay.Arm();
+  } else if (endsWith("lampkite")) {
+    mTyped.clear();
+    mShowNames = !mShowNames;
+  } else if (endsWith("frostbin")) {
+    mTyped.clear();
+    if (mFindMode == kByList) mShowList = !mShowList;
+  }
+}
+
+// [SECTION] Finding and flying items
+
+bool CGame::TryFind(int x, int y) {
+  if (mWon || mLost || mStartDelay.Running()) return false;
+  size_t n = mToFind.size();
+  if (mFindMode == kByList) n = std::min<size_t>(n, kListLines);
+  for (size_t i = 0; i < n; ++i) {
+    sObjGameSprite* item = mToFind[i];
+    if (item->HitTest(x, y)) {
+      ItemFound(static_cast<int>(i));
+      mMissWindow.remaining = 0;
+      mMissCount = 0;
+      return true;
+    }
+  }
+  if (mMissWindow.remaining == 0 || mMissWindow.total == 0) {
+    mMissCount = 1;
+    mMissWindow.Arm();
+  } else {
+    mMissWindow.Arm();
+    ++mMissCount;
+    if ((mMissCount >= 4 && mFindMode != kByMirror) || mMissCount >= 8) {
+      mMissWindow.remaining = 0;
+      mMissCount = 0;
+      mPenaltyTimer.Arm();
+      ShowMessage(Text("straf"), std::string(), TextBanner::kFadeOut, 50);
+    }
+  }
+  return false;
+}
+
+void CGame::ItemFound(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= mToFind.size()) return;
+  sObjGameSprite* item = mToFind[static_cast<size_t>(index)];
+  FlyingItem* slot = nullptr;
+  for (FlyingItem& f : mFlying)
+    if (f.state == FlyingItem::kFree) {
+      slot = &f;
+      break;
+    }
+  float tx = 0, ty = 0;
+  sObj* target = mFindMode == kByList ? static_cast<sObj*>(mTxtLines[static_cast<size_t>(index)])
+                                      : static_cast<sObj*>(mTxtNumLeft);
+  if (target != nullptr) {
+    target->UpdateCenter();
+    tx = target->mCenterX;
+    ty = target->mCenterY;
+  }
+  item->SetVisible(false);
+  Spawn("platefly", item->mCenterX, item->mCenterY);
+  if (slot != nullptr) {
+    StartFlying(*slot, item, tx, ty);
+    if (mFindMode == kByList) mLineSlots[static_cast<size_t>(index)] = slot;
+  } else {
+    // Every slot is busy: the item leaves the list at once instead of staying in it
+    // forever (it is hidden and could never be found again).
+    ItemArrived(item->mName);
+  }
+}
+
+void CGame::StartFlying(FlyingItem& slot, sObjGameSprite* item, float targetX, float targetY) {
+  slot = FlyingItem{};
+  slot.state = FlyingItem::kPulsing;
+  slot.name = item->mName;
+  slot.image = item->mImage;
+  slot.alpha = item->mAlpha;
+  slot.quad = slot.homeQuad = item->mQuad;
+  QuadCenter(item->mQuad, slot.centerX, slot.centerY);
+  auto scale = [&](float& x, float& y) {
+    x = slot.centerX + (x - slot.centerX) * 1.5f;
+    y = slot.centerY + (y - slot.centerY) * 1.5f;
+  };
+  slot.bigQuad = slot.homeQuad;
+  scale(slot.bigQuad.x1, slot.bigQuad.y1);
+  scale(slot.bigQuad.x2, slot.bigQuad.y2);
+  scale(slot.bigQuad.x3, slot.bigQuad.y3);
+  scale(slot.bigQuad.x4, slot.bigQuad.y4);
+  const float offsets[4][2] = {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}};
+  for (int i = 0; i < 4; ++i) {
+    slot.sparkles[i][0] = offsets[i][0];
+    slot.sparkles[i][1] = offsets[i][1];
+  }
+  slot.targetX = targetX;
+  slot.targetY = targetY;
+  slot.timer.Configure(0.3f);
+  slot.timer.Arm();
+}
+
+void CGame::UpdateFlying(FlyingItem& slot) {
+  slot.timer.Tick();
+  if (slot.state == FlyingItem::kPulsing) {
+    float t = slot.timer.total != 0 ? 1.0f - slot.timer.remaining / slot.timer.total : 1.0f;
+    if (slot.reverse) t = 1.0f - t;
+    slot.quad = Lerp(slot.homeQuad, slot.bigQuad, t);
+    if (slot.timer.remaining == 0) {
+      slot.timer.Arm();
+      slot.reverse = !slot.reverse;
+      if (++slot.halfCycles >= 4) {
+        slot.state = FlyingItem::kFlying;
+        slot.quad = slot.homeQuad;
+        slot.timer.Disarm();
+      }
+    }
+  } else if (slot.state == FlyingItem::kFlying) {
+    float cx = slot.centerX, cy = slot.centerY;
+    RotateAbout(slot.quad.x1, slot.quad.y1, cx, cy, 0.1f);
+    RotateAbout(slot.quad.x2, slot.quad.y2, cx, cy, 0.1f);
+    RotateAbout(slot.quad.x3, slot.quad.y3, cx, cy, 0.1f);
+    RotateAbout(slot.quad.x4, slot.quad.y4, cx, cy, 0.1f);
+    for (auto& s : slot.sparkles) RotateAbout(s[0], s[1], 0, 0, 0.1f);
+    float distance = Distance(cx, cy, slot.targetX, slot.targetY);
+    if (distance <= 3.0f && !slot.timer.Running()) {
+      if (slot.fading) {
+        slot.arrived = true;
+      } else {
+        slot.timer.Configure(0.5f);
+        slot.timer.Arm();
+        Spawn("fw1", slot.targetX, slot.targetY);
+        slot.fading = true;
+      }
+    } else if (!slot.fading) {
+      for (const auto& s : slot.sparkles) Spawn("magicwand", cx + s[0], cy + s[1]);
+    }
+    if (distance > 0) {
+      float step = std::min(5.0f, distance);
+      MoveQuad(slot.quad, (slot.targetX - cx) / distance * step,
+               (slot.targetY - cy) / distance * step);
+    }
+    QuadCenter(slot.quad, slot.centerX, slot.centerY);
+    if (slot.fading)
+      slot.alpha = 255 - static_cast<int>((1.0f - slot.timer.remaining / 0.5f) * 255.0f);
+  }
+  if (slot.arrived) {
+    std::string name = slot.name;
+    for (FlyingItem*& line : mLineSlots)
+      if (line == &slot) line = nullptr;
+    slot.state = FlyingItem::kFree;
+    slot.arrived = false;
+    ItemArrived(name);
+  }
+}
+
+void CGame::ItemArrived(const std::string& name) {
+  auto it = std::find_if(mToFind.begin(), mToFind.end(),
+                         [&](const sObjGameSprite* item) { return item->mName == name; });
+  if (it == mToFind.end()) return;
+  int index = static_cast<int>(it - mToFind.begin());
+  mToFind.erase(it);
+  if (mToFind.empty()) mWonPending = true;
+  if (mFindMode == kByList) FillListLines(index, true);
+  UpdateCountText();
+}
+
+// [SECTION] Hint and panel buttons
+
+void CGame::SetHintButtonState(bool enabled) {
+  if (mBtnHint == nullptr) return;
+  mBtnHint->mState = enabled ? sObjButton::kNormal : sObjButton::kDisabled;
+  mBtnHint->mAlpha = enabled ? 255 : 100;
+}
+
+void CGame::OnClick(std::string name) {
+  if (gGameApp == nullptr) return;
+  if (name == "btnHint") {
+    if (mWon || mLost || mHintTimer.Running()) return;
+    gGameApp->PlayGameSound(SOUND_HINT_USE);
+    if (mBtnHint != nullptr) mBtnHint->mState = sObjButton::kDisabled;
+    if (!mToFind.empty()) {
+      mHintTimer.Arm();
+      for (sObjGameSprite* item : mToFind)
+        if (item->mVisible) {
+          Spawn("recolor", item->mCenterX, item->mCenterY);
+          break;
+        }
+      if (mBtnHint != nullptr) mBtnHint->mAlpha = 100;
+    }
+  } else if (name == "btnMenu") {
+    gGameApp->PlayGameSound(SOUND_BTN_CLK);
+    // The game menu opens here once the in-game dialogs exist; until then the button
+    // leaves the level for the map.
+    mLevelState = kDialogOpen;
+    gGameApp->PlayMenuMusic();
+    gGameApp->RequestTransition(SCREEN_MAP, SCREEN_LEVEL, 0);
+  }
+  // "btnPurpose" opens the goal dialog once the in-game dialogs exist.
+}
+
+void CGame::OnHintRecharged() {
+  SetHintButtonState(true);
+  if (mProgrHint != nullptr) mProgrHint->SetValue(1.0f);
+  if (gGameApp != nullptr) gGameApp->PlayGameSound(SOUND_HINT_FULL);
+  if (mBtnHint != nullptr) {
+    mBtnHint->UpdateCenter();
+    Spawn("recolor", mBtnHint->mCenterX, mBtnHint->mCenterY);
+  }
+}
+
+// [SECTION] End of level
+
+void CGame::OnWinDelayOver() {
+  mLevelState = kDialogOpen;
+  if (gGameApp == nullptr) return;
+  if (const Kivo::PlayerRecord* player = gGameApp->Saves().Profiles().CurrentPlayer())
+    gGameApp->Saves().RecordWin(player->location, player->level,
+                                static_cast<uint32_t>(std::max(0, PlayTimeMs())));
+  gGameApp->PlayMenuMusic();
+  gGameApp->RequestTransition(SCREEN_MAP, SCREEN_LEVEL, 1);
+}
+
+void CGame::OnDefeatDelayOver() {
+  mLevelState = kDialogOpen;
+  if (gGameApp == nullptr) return;
+  // The defeat menu opens here once the in-game dialogs exist; until then the level is
+  // left for the map without counting as won.
+  gGameApp->PlayMenuMusic();
+  gGameApp->RequestTransition(SCREEN_MAP, SCREEN_LEVEL, 0);
+}
+
+// [SECTION] Banners and effects
+
+void CGame::Spawn(const char* effect, float x, float y) {
+  if (gGameApp == nullptr) return;
+  if (EffectTemplate* e = gGameApp->GetEffect(effect)) SpawnEffect(*e, x, y);
+}
+
+void CGame::RenderBanner(const std::string& line1, const std::string& line2, int fontId,
+                         int lineHeight, int secondTop, int lineSpacing) {
+  if (!mBannerImage) return;
+  mBannerImage->Clear();
+  Kivo::Font* font = gGameApp != nullptr ? gGameApp->GetGameFont(fontId) : nullptr;
+  if (font != nullptr) {
+    Kivo::Graphics g(mBannerImage.get());
+    g.SetFont(font);
+    g.SetColorARGB(255, 255, 255, 255);
+    auto drawLine = [&](const std::string& text, int top) {
+      int used = g.MeasureWrappedHeight(kBannerWidth, text, lineSpacing);
+      int y = top + std::max(0, (lineHeight - used) / 2);
+      g.DrawTextWrapped(Kivo::Rect(0, y, kBannerWidth, lineHeight), text, lineSpacing, 0);
+    };
+    drawLine(line1, 0);
+    if (!line2.empty()) drawLine(line2, secondTop);
+  }
+  mBannerImage->MarkPixelsChanged();
+}
+
+void CGame::ShowTitle(const std::string& line1, const std::string& line2, int mode) {
+  if (line1.empty()) return;
+  RenderBanner(line1, line2, FONT_STAGE, 65, 65, 32);
+  GetTextBanner().Start(mode, 40, 6.05f, 40, mBannerImage.get(), 0, 235, 1, 30);
+}
+
+void CGame::ShowMessage(const std::string& line1, const std::string& line2, int mode, float y) {
+  if (line1.empty()) return;
+  Kivo::Font* font = gGameApp != nullptr ? gGameApp->GetGameFont(FONT_GENERAL) : nullptr;
+  int h = font != nullptr ? font->GetHeight() : 20;
+  RenderBanner(line1, line2, FONT_GENERAL, h, h + 2, -1);
+  GetTextBanner().Start(mode, 40, 6.05f, 40, mBannerImage.get(), 0, y, 3, 30);
+}
+
+// [SECTION] Drawing
+
+void CGame::DrawFlying(Kivo::Graphics* g, const FlyingItem& slot) {
+  if (slot.image == nullptr) return;
+  g->SetColorARGB(std::clamp(slot.alpha, 0, 255), 255, 255, 255);
+  Kivo::FPoint corners[4];
+  slot.quad.GetCorners(corners);
+  g->DrawQuadCellPerspective(slot.image, corners, 1, 1);
+}
+
+void CGame::Draw(Kivo::Graphics* g) {
+  g->SetColorizeImages(true);
+  if (gGameApp != nullptr)
+    g->SetPerspective(gGameApp->GetWorld(), gGameApp->GetProjection(), gGameApp->GetView());
+  if (mFindMode == kByMirror) {
+    for (auto& object : mObjects) {
+      auto* item = object->mTypeCode == kItemTypeCode ? dynamic_cast<sObjGameSprite*>(object.get()) : nullptr;
+      if (item == nullptr || !item->mMirrored) object->Draw(g);
+    }
+    for (auto& object : mObjects) {
+      auto* item = object->mTypeCode == kItemTypeCode ? dynamic_cast<sObjGameSprite*>(object.get()) : nullptr;
+      if (item != nullptr) {
+        if (item->mMirrored) item->Draw(g);
+        continue;
+      }
+      SceneQuad saved = object->mQuad;
+      object->mQuad.x1 += mMirrorDX, object->mQuad.x2 += mMirrorDX;
+      object->mQuad.x3 += mMirrorDX, object->mQuad.x4 += mMirrorDX;
+      object->Draw(g);
+      object->mQuad = saved;
+    }
+    if (mTxtTimeLeft != nullptr) mTxtTimeLeft->Draw(g);
+  } else {
+    for (auto& object : mObjects) object->Draw(g);
+  }
+  for (auto& object : mHudObjects) object->Draw(g);
+  for (const FlyingItem& slot : mFlying)
+    if (slot.state != FlyingItem::kFree) DrawFlying(g, slot);
+  if (gGameApp != nullptr) g->ResetPerspective();
+
+  if (mFindMode == kByMirror) {
+    g->SetColorARGB(200, 0, 255, 0);
+    g->FillRect(398, 30, 4, 570);
+    if (mPointerImage != nullptr) {
+      float mx = mPointerX > 400 ? mPointerX - 400 : mPointerX + 400;
+      g->SetColorARGB(255, 255, 255, 255);
+      g->DrawImageF(mPointerImage, mx - static_cast<float>(mPointerImage->GetWidth()) / 2,
+                    mPointerY - static_cast<float>(mPointerImage->GetHeight()) / 2);
+    }
+  }
+  if (gGameApp != nullptr) {
+    g->SetPerspective(gGameApp->GetSceneWorld(), gGameApp->GetSceneProjection(),
+                      gGameApp->GetSceneView());
+    GetTextBanner().Draw(g);
+    g->ResetPerspective();
+  }
+  if (mCrossAlpha > 0 && mCrossImage != nullptr) {
+    g->SetColorARGB(mCrossAlpha, 255, 255, 255);
+    float scale = static_cast<float>(mCrossAlpha + 60) * 0.0039f;
+    int w = static_cast<int>(static_cast<float>(mCrossImage->GetWidth()) * scale);
+    int h = static_cast<int>(static_cast<float>(mCrossImage->GetHeight()) * scale);
+    g->DrawImage(mCrossImage,
+                 Kivo::Rect(static_cast<int>(mCrossX) - w / 2, static_cast<int>(mCrossY) - h / 2, w, h),
+                 Kivo::Rect(0, 0, mCrossImage->GetWidth(), mCrossImage->GetHeight()));
+  }
+  g->SetColorizeImages(false);
+  DrawParticles(g);
+  if (mDarkMode != 0) {
+    if (mGlowImage == nullptr) mGlowImage = GetTableImage("invglow_spot");
+    if (mGlowImage != nullptr)
+      g->DrawImage(mGlowImage,
+                   Kivo::Rect(static_cast<int>(mPointerX) - 800, static_cast<int>(mPointerY) - 600, 1600, 1200),
+                   Kivo::Rect(0, 0, 80, 60));
+  }
+  if (mShowNames && gGameApp != nullptr) {
+    if (Kivo::Font* font = gGameApp->GetGameFont(FONT_TEXT)) {
+      g->SetFont(font);
+      g->SetColorARGB(255, 255, 255, 0);
+      for (auto& object : mObjects) {
+        auto* item = object->mTypeCode == kItemTypeCode ? dynamic_cast<sObjGameSprite*>(object.get()) : nullptr;
+        if (item != nullptr && !item->mText.empty())
+          g->DrawString(item->mText, static_cast<int>(item->mQuad.x1), static_cast<int>(item->mQuad.y1));
+      }
+    }
+  }
+  if (mPaused || mPauseShade != 0) QueueOverlay(2);
+}
+
+void CGame::DrawOverlay(Kivo::Graphics* g, int priority) {
+  (void)priority;
+  g->SetColorARGB(mPauseShade, 0, 0, 0);
+  g->FillRect(0, 0, mWidth, mHeight);
+  Kivo::Font* font = gGameApp != nullptr ? gGameApp->GetGameFont(FONT_GENERAL) : nullptr;
+  if (font == nullptr) return;
+  g->SetFont(font);
+  g->SetColorARGB(std::min(255, 2 * mPauseShade), 255, 255, 255);
+  g->DrawString("PAUSE", (mWidth - font->StringWidth("PAUSE")) / 2, mHeight / 2);
+}

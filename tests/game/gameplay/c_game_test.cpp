@@ -1,0 +1,423 @@
+// The hidden-object level on the built default content, in-process on the null platform
+// (logic: finding, misses and the penalty, winning, losing) and on SDL's offscreen GL
+// driver (the picture). Skipped when the content has not been built.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/graphics/dd_image.h"
+#include "engine/platform/null/null_platform.h"
+#include "engine/platform/registry_store.h"
+#include "engine/platform/sdl/sdl_platform.h"
+#include "game/gameplay/c_game.h"
+#include "game/gameplay/game_app.h"
+#include "game/scene/data_tables.h"
+#include "game/scene/s_obj_sprite.h"
+#include "game/screens/c_fade.h"
+#include "game/screens/text_banner.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace Kivo::test {
+namespace {
+
+const fs::path kContent = fs::path(KIVO_BINARY_DIR) / "game";
+
+class LevelTestApp : public GameApp {
+ public:
+  LevelTestApp(Platform& platform, int argc, const char* const* argv, RegistryStore* store)
+      : GameApp(platform, argc, argv) {
+    mSingleInstanceCheck = false;
+    mCursorThreadEnabled = false;
+    mLoadingThreadEnabled = false;
+    SetRegistryStore(store);
+  }
+  void ExitProcess(int code) override { (void)code; }
+  SoundManager* CreateSoundManager() override { return new SoundManager(); }
+  MusicInterface* CreateMusicInterface() override { return new MusicInterface(); }
+  int ShowMessageBox(const std::string&, const std::string&, uint32_t) override { return 0; }
+  void ShowError(const std::string&) override {}
+  using KivoAppBase::StartLoadingThread;
+};
+
+class CGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kContent / "data" / "data.dtm"))
+      GTEST_SKIP() << "build the content target first: " << kContent;
+    char buffer[4096];
+    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
+    mOldDir = buffer;
+    fs::create_directory_symlink(kContent / "data", mDir.File("data"));
+    mChangeDir = "-changedir=" + mDir.File("");
+  }
+  void TearDown() override {
+    mApp.reset();
+    if (!mOldDir.empty()) EXPECT_EQ(chdir(mOldDir.c_str()), 0);
+  }
+
+  // Starts the game, waits for the loading thread, makes a player at `location`/`level`
+  // and switches to the level screen. Returns the level, or null (with a failure).
+  CGame* StartLevelScreen(bool onGl, int location = 0, int level = 0) {
+    Platform* platform = &mNullPlatform;
+    if (onGl) {
+      mSdlPlatform = std::make_unique<SdlPlatform>();
+      if (!mSdlPlatform->Initialize()) return nullptr;
+      platform = mSdlPlatform.get();
+    }
+    const char* argv[] = {"kivo", mChangeDir.c_str()};
+    mApp = std::make_unique<LevelTestApp>(*platform, 2, argv, &mStore);
+    EXPECT_TRUE(mApp->IsDataLoaded()) << mApp->GetStartError();
+    if (!mApp->IsDataLoaded()) return nullptr;
+    mApp->Initialize();
+    mApp->StartLoadingThread();
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (mApp->GetLoadingState() == LOADING_RUNNING && !mApp->IsShutDown() &&
+           std::chrono::steady_clock::now() < end)
+      mApp->UpdateApp();
+    EXPECT_NE(mApp->GetLoadingState(), LOADING_RUNNING) << "loading never finished";
+    PlayerProfiles& profiles = mApp->Saves().Profiles();
+    EXPECT_TRUE(profiles.CreatePlayer("Tester", false, false));
+    profiles.CurrentPlayer()->location = location;
+    profiles.CurrentPlayer()->level = level;
+    mApp->SwitchScreen(SCREEN_LEVEL, SCREEN_LOADING, 0);
+    auto* game = dynamic_cast<CGame*>(mApp->GetScreen(SCREEN_LEVEL));
+    EXPECT_NE(game, nullptr) << "StartLevel builds a CGame for Level" << location + 1 << level + 1;
+    return game;
+  }
+
+  // Runs the level's own update `count` times (the fake clock's loop is not needed).
+  static void Step(CGame* game, int count) {
+    for (int i = 0; i < count; ++i) game->Update();
+  }
+
+  // Plays past the goal and the 2-second start delay.
+  static void BeginPlay(CGame* game) {
+    game->mLevelState = CGame::kPlaying;
+    Step(game, 201);
+    ASSERT_FALSE(game->mStartDelay.Running());
+  }
+
+  // A point on an opaque pixel of `item` that no other item still to be found takes.
+  static bool PointOn(CGame* game, sObjGameSprite* item, int* x, int* y) {
+    if (item->mImage == nullptr) return false;
+    int w = item->mImage->GetWidth(), h = item->mImage->GetHeight();
+    for (int py = h / 4; py < h; py += 2)
+      for (int px = w / 4; px < w; px += 2) {
+        int cx = static_cast<int>(item->mQuad.x1) + px, cy = static_cast<int>(item->mQuad.y1) + py;
+        if (!item->HitTest(cx, cy)) continue;
+        bool alone = true;
+        for (sObjGameSprite* other : game->mToFind)
+          if (other != item && other->HitTest(cx, cy)) alone = false;
+        if (alone) {
+          *x = cx;
+          *y = cy;
+          return true;
+        }
+      }
+    return false;
+  }
+
+  // A point of the play area that hits no item.
+  static bool EmptyPoint(CGame* game, int* x, int* y) {
+    for (int py = 20; py < 470; py += 7)
+      for (int px = 20; px < 780; px += 7) {
+        bool hit = false;
+        for (auto& object : game->Objects())
+          if (auto* item = dynamic_cast<sObjGameSprite*>(object.get()))
+            if (item->mVisible && item->HitTest(px, py)) hit = true;
+        if (!hit) {
+          *x = px;
+          *y = py;
+          return true;
+        }
+      }
+    return false;
+  }
+
+  TempDir mDir;
+  std::string mOldDir;
+  std::string mChangeDir;
+  NullPlatform mNullPlatform;
+  std::unique_ptr<SdlPlatform> mSdlPlatform;
+  TempDir mRegistryDir;
+  RegistryStore mStore{mRegistryDir.File("user.reg"), "SOFTWARE\\Test"};
+  std::unique_ptr<LevelTestApp> mApp;
+};
+
+TEST_F(CGameTest, ClickOnAnItemFindsItAndEveryItemFoundWinsAndRecordsTheTime) {
+  CGame* game = StartLevelScreen(false);
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->GetSceneName(), "Level11");
+  ASSERT_FALSE(game->mToFind.empty());
+  EXPECT_EQ(game->mFindMode, CGame::kPlain);
+  EXPECT_FLOAT_EQ(game->mLevelTimer.total, 7 * 60.0f) << "Level11 lasts seven minutes";
+  size_t total = game->mToFind.size();
+  sObj* counter = FindObject(game->HudObjects(), "txtNumLeft");
+  ASSERT_NE(counter, nullptr);
+  EXPECT_NE(dynamic_cast<sObjText*>(counter)->mText.find(std::to_string(total)), std::string::npos)
+      << dynamic_cast<sObjText*>(counter)->mText;
+
+  // Clicks during the start delay are ignored.
+  sObjGameSprite* first = game->mToFind.front();
+  int x = 0, y = 0;
+  ASSERT_TRUE(PointOn(game, first, &x, &y)) << first->mName;
+  game->MouseDown(x, y, 1);
+  EXPECT_TRUE(first->mVisible) << "clicks are ignored while the start delay runs";
+
+  BeginPlay(game);
+  game->MouseDown(x, y, 1);
+  EXPECT_FALSE(first->mVisible) << "the clicked item is found and hidden";
+  EXPECT_EQ(game->mToFind.size(), total) << "it stays listed until its copy arrives";
+  EXPECT_EQ(game->mCrossAlpha, 0) << "a find is not a miss";
+  for (int i = 0; i < 600 && game->mToFind.size() == total; ++i) game->Update();
+  ASSERT_EQ(game->mToFind.size(), total - 1) << "the flying copy reached the counter";
+  EXPECT_NE(dynamic_cast<sObjText*>(counter)->mText.find(std::to_string(total - 1)), std::string::npos);
+
+  // Every other item, clicked one after the other.
+  while (!game->mToFind.empty()) {
+    sObjGameSprite* item = nullptr;
+    for (sObjGameSprite* candidate : game->mToFind)
+      if (candidate->mVisible && PointOn(game, candidate, &x, &y)) {
+        item = candidate;
+        break;
+      }
+    if (item == nullptr) {
+      Step(game, 1);  // only flying copies left
+      ASSERT_LT(game->mLevelTimer.total - game->mLevelTimer.remaining, 300.0f) << "never emptied";
+      continue;
+    }
+    game->MouseDown(x, y, 1);
+    ASSERT_FALSE(item->mVisible) << item->mName;
+    Step(game, 3);
+  }
+  Step(game, 2);
+  EXPECT_TRUE(game->mWon);
+  EXPECT_FALSE(game->mLost);
+  int playMs = CGame::PlayTimeMs();
+  EXPECT_GT(playMs, 2000);
+  // Three seconds later the level asks for the map with the won flag and the time is kept.
+  Step(game, 305);
+  EXPECT_EQ(game->mLevelState, CGame::kDialogOpen);
+  EXPECT_EQ(mApp->GetFade()->mNewSlot, SCREEN_MAP);
+  EXPECT_EQ(mApp->GetFade()->mCloseSlot, SCREEN_LEVEL);
+  EXPECT_EQ(mApp->GetFade()->mParam, 1);
+  const auto& records = mApp->Saves().BestTimes().Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].location, 0);
+  EXPECT_EQ(records[0].level, 0);
+  EXPECT_EQ(records[0].Name(), "Tester");
+  EXPECT_NEAR(static_cast<double>(records[0].timeMs), playMs, 3100.0);
+}
+
+TEST_F(CGameTest, RandomClicksCostTimeAndTheCountRestartsAfterNineSeconds) {
+  CGame* game = StartLevelScreen(false);
+  ASSERT_NE(game, nullptr);
+  BeginPlay(game);
+  int x = 0, y = 0;
+  ASSERT_TRUE(EmptyPoint(game, &x, &y));
+  size_t left = game->mToFind.size();
+
+  // Three misses: a cross marker, no penalty; the clock runs at its own pace.
+  for (int i = 0; i < 3; ++i) {
+    game->MouseDown(x, y, 1);
+    Step(game, 50);
+  }
+  EXPECT_EQ(game->mToFind.size(), left);
+  EXPECT_GT(game->mCrossAlpha, 0);
+  EXPECT_EQ(game->mMissCount, 3);
+  EXPECT_FALSE(game->mPenaltyTimer.Running());
+  // The fourth within nine seconds: two seconds at ten times the pace cost 20 s of clock.
+  float before = game->mLevelTimer.remaining;
+  game->MouseDown(x, y, 1);
+  EXPECT_TRUE(game->mPenaltyTimer.Running());
+  EXPECT_EQ(game->mMissCount, 0);
+  Step(game, 200);
+  EXPECT_NEAR(before - game->mLevelTimer.remaining, 20.0f, 0.15f);
+  EXPECT_FALSE(game->mPenaltyTimer.Running());
+  // After the penalty the clock runs normally again.
+  before = game->mLevelTimer.remaining;
+  Step(game, 100);
+  EXPECT_NEAR(before - game->mLevelTimer.remaining, 1.0f, 0.05f);
+
+  // A miss more than nine seconds after the previous one starts a new series.
+  game->MouseDown(x, y, 1);
+  EXPECT_EQ(game->mMissCount, 1);
+  Step(game, 950);
+  game->MouseDown(x, y, 1);
+  EXPECT_EQ(game->mMissCount, 1) << "the window of nine seconds had closed";
+  // Right clicks and other non-positive click counts are never misses.
+  game->MouseDown(x, y, -1);
+  EXPECT_EQ(game->mMissCount, 1);
+}
+
+TEST_F(CGameTest, TimeRunningOutLosesAndLeavesTheLevelWithoutTheWonFlag) {
+  CGame* game = StartLevelScreen(false);
+  ASSERT_NE(game, nullptr);
+  BeginPlay(game);
+  EXPECT_FALSE(game->mHurryShown);
+  game->mLevelTimer.remaining = 60.0f;
+  Step(game, 1);
+  EXPECT_TRUE(game->mHurryShown) << "the one-minute warning shows";
+  EXPECT_TRUE(GetTextBanner().IsActive());
+  game->mLevelTimer.remaining = 0.03f;
+  Step(game, 6);
+  EXPECT_TRUE(game->mLost);
+  EXPECT_FALSE(game->mWon);
+  // Clicks after the end neither find nor miss.
+  sObjGameSprite* item = game->mToFind.front();
+  int x = 0, y = 0;
+  ASSERT_TRUE(PointOn(game, item, &x, &y));
+  game->MouseDown(x, y, 1);
+  EXPECT_TRUE(item->mVisible);
+  Step(game, 305);
+  EXPECT_EQ(game->mLevelState, CGame::kDialogOpen);
+  EXPECT_EQ(mApp->GetFade()->mNewSlot, SCREEN_MAP);
+  EXPECT_EQ(mApp->GetFade()->mParam, 0);
+  EXPECT_TRUE(mApp->Saves().BestTimes().Records().empty()) << "a defeat records no time";
+}
+
+TEST_F(CGameTest, ListModeOffersFiveItemsAndTheListMovesUpWhenOneArrives) {
+  CGame* game = StartLevelScreen(false, 0, 1);
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->GetSceneName(), "Level12");
+  ASSERT_EQ(game->mFindMode, CGame::kByList);
+  EXPECT_EQ(game->mToFind.size(), 14u) << "\"_iNumRnd\" 14 keeps fourteen items";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(game->ListLine(i), game->mToFind[static_cast<size_t>(i)]->mText) << i;
+  BeginPlay(game);
+
+  // The sixth item is not listed yet: a click on it is a miss.
+  sObjGameSprite* sixth = game->mToFind[5];
+  int x = 0, y = 0;
+  ASSERT_TRUE(PointOn(game, sixth, &x, &y));
+  game->MouseDown(x, y, 1);
+  EXPECT_TRUE(sixth->mVisible);
+  EXPECT_EQ(game->mMissCount, 1);
+
+  // The second listed item: found, then its line is taken by the next names.
+  sObjGameSprite* second = game->mToFind[1];
+  std::string thirdName = game->mToFind[2]->mText;
+  ASSERT_TRUE(PointOn(game, second, &x, &y));
+  game->MouseDown(x, y, 1);
+  EXPECT_FALSE(second->mVisible);
+  for (int i = 0; i < 800 && game->mToFind.size() == 14; ++i) game->Update();
+  ASSERT_EQ(game->mToFind.size(), 13u);
+  EXPECT_EQ(game->ListLine(1), thirdName);
+  EXPECT_EQ(game->ListLine(4), sixth->mText) << "the sixth item moved into the list";
+  EXPECT_EQ(game->mRainbowState, 1) << "an arrival lights the rainbow";
+  // The sixth item can be found now.
+  ASSERT_TRUE(PointOn(game, sixth, &x, &y));
+  game->MouseDown(x, y, 1);
+  EXPECT_FALSE(sixth->mVisible);
+}
+
+TEST_F(CGameTest, HintRechargesAfterSixtySeconds) {
+  CGame* game = StartLevelScreen(false);
+  ASSERT_NE(game, nullptr);
+  BeginPlay(game);
+  game->OnClick("btnHint");
+  EXPECT_TRUE(game->mHintTimer.Running());
+  Step(game, 3000);
+  EXPECT_TRUE(game->mHintTimer.Running()) << "half way";
+  Step(game, 3002);
+  EXPECT_FALSE(game->mHintTimer.Running());
+  EXPECT_TRUE(game->mHintTimer.fired) << "OnHintRecharged ran";
+}
+
+TEST_F(CGameTest, TypingTheWinWordWinsAfterTheDelay) {
+  CGame* game = StartLevelScreen(false);
+  ASSERT_NE(game, nullptr);
+  BeginPlay(game);
+  for (char c : std::string("xxgorpy")) game->KeyChar(c);
+  EXPECT_TRUE(game->mWon);
+  Step(game, 305);
+  EXPECT_EQ(mApp->GetFade()->mParam, 1);
+}
+
+TEST_F(CGameTest, LevelPictureOnGl) {
+  CGame* game = StartLevelScreen(true);
+  if (mSdlPlatform && game == nullptr && !mApp) GTEST_SKIP() << "no SDL video";
+  ASSERT_NE(game, nullptr);
+  // Let the fade reveal the level and the title banner settle.
+  for (int i = 0; i < 400 && !mApp->GetFade()->IsFinished(); ++i) mApp->UpdateApp();
+  game->mLevelState = CGame::kPlaying;
+  Step(game, 80);
+  game->MarkDirty();
+  for (int i = 0; i < 3; ++i) mApp->UpdateApp();
+  std::vector<uint32_t> argb;
+  int width = 0, height = 0;
+  ASSERT_TRUE(mApp->CaptureScreen(&argb, &width, &height));
+  size_t differing = 0;
+  for (uint32_t p : argb)
+    if (p != argb[argb.size() / 2]) differing++;
+  EXPECT_GT(differing, argb.size() / 4) << "the level picture shows";
+  if (const char* out = getenv("KIVO_TEST_OUTPUT_DIR")) {
+    fs::create_directories(out);
+    EXPECT_TRUE(mApp->SaveScreenshot((fs::path(out) / "game_level11.png").string()));
+  }
+}
+
+// [SECTION] Banner timing, on a plain image (no display needed for the logic).
+
+class TextBannerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { mImage.Create(800, 130); }
+  void TearDown() override { GetTextBanner().Stop(); }
+  DDImage mImage;
+};
+
+TEST_F(TextBannerTest, FadeOutModeIsOpaqueAfter67UpdatesAndGoneAfter167) {
+  TextBanner banner;
+  banner.Start(TextBanner::kFadeOut, 40, 6.05f, 40, &mImage, 0, 235, 1, 30);
+  ASSERT_TRUE(banner.IsActive());
+  ASSERT_EQ(banner.Edges().size(), 41u);
+  int update = 0;
+  for (; update < 66; ++update) banner.Update(update);
+  EXPECT_LT(banner.GetAlpha(), 255);
+  banner.Update(update++);
+  EXPECT_EQ(banner.GetAlpha(), 255);
+  for (const BannerEdge& e : banner.Edges()) EXPECT_FLOAT_EQ(e.topY, 235) << "wave settled";
+  while (banner.IsActive() && update < 1000) banner.Update(update++);
+  EXPECT_EQ(update, 167);
+}
+
+TEST_F(TextBannerTest, RollModeLeavesPastTheRightEdgeAndRestartReplaces) {
+  TextBanner banner;
+  banner.Start(TextBanner::kRoll, 40, 6.05f, 40, &mImage, 0, 235, 1, 30);
+  int update = 0;
+  for (; update < 100; ++update) banner.Update(update);
+  EXPECT_TRUE(banner.IsActive());
+  int rolled = 0;
+  while (banner.IsActive() && rolled < 1000) {
+    banner.Update(update++);
+    ++rolled;
+  }
+  EXPECT_NEAR(rolled, 139, 1);
+  EXPECT_GT(banner.GetX(), 840);
+  // Vanish mode ends right after the fade; a new start replaces a running banner.
+  DDImage other;
+  other.Create(200, 50);
+  banner.Start(TextBanner::kRoll, 20, 6.05f, 40, &mImage, 0, 235, 1, 5);
+  for (int i = 0; i < 120; ++i) banner.Update(i);
+  banner.Start(TextBanner::kVanish, 20, 6.05f, 40, &other, 10, 20, 1, 5);
+  EXPECT_EQ(banner.GetImage(), &other);
+  EXPECT_FLOAT_EQ(banner.GetX(), 10);
+  EXPECT_FLOAT_EQ(banner.Edges().back().topX, 210);
+  int updates = 0;
+  while (banner.IsActive() && updates < 1000) banner.Update(updates++);
+  EXPECT_EQ(updates, 100);
+  // Without an image nothing starts.
+  TextBanner idle;
+  idle.Start(TextBanner::kFadeOut, 40, 6.05f, 40, nullptr, 0, 0, 1, 30);
+  EXPECT_FALSE(idle.IsActive());
+}
+
+}  // namespace
+}  // namespace Kivo::test
