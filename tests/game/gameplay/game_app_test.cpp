@@ -243,11 +243,14 @@ TEST_F(GameAppTest, LoadingScreenLeadsToMainMenuAndQuitEndsTheApp) {
   EXPECT_EQ(credits->GetResultName(), "btnOk") << "a click during the closing fade is ignored";
   ASSERT_TRUE(RunUntil([&] { return mApp->FindDialog(109) == nullptr; }, std::chrono::seconds(60)));
 
-  // A screen that is not built yet (the map) falls back to the main menu.
+  // "btnStart" fades to the map, which replaces the menu; its "btnMenu" leads back.
   ClickObject(menu, "btnStart");
   ASSERT_TRUE(RunUntil([&] { return mApp->GetFade()->IsFinished(); }, std::chrono::seconds(60)));
+  ASSERT_NE(mApp->GetScreen(SCREEN_MAP), nullptr);
+  EXPECT_EQ(mApp->GetScreen(SCREEN_MAIN_MENU), nullptr);
+  ClickObject(mApp->GetScreen(SCREEN_MAP), "btnMenu");
+  ASSERT_TRUE(RunUntil([&] { return MainMenuShown(); }, std::chrono::seconds(60)));
   EXPECT_EQ(mApp->GetScreen(SCREEN_MAP), nullptr);
-  ASSERT_NE(mApp->GetScreen(SCREEN_MAIN_MENU), nullptr);
 
   // Quit: the fade covers, then the application shuts down.
   ClickObject(mApp->GetScreen(SCREEN_MAIN_MENU), "btnExit");

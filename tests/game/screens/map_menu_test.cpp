@@ -1,0 +1,353 @@
+// The map screen and the win screen inside the running game on the built default content
+// (<build>/game): null platform, fake clock, loading thread. The profile and best times
+// are written into the game folder before start-up. Skipped when the content has not
+// been built (cmake --build <build> --target content).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/platform/null/null_platform.h"
+#include "engine/platform/registry_store.h"
+#include "engine/platform/sdl/sdl_platform.h"
+#include "game/gameplay/game_app.h"
+#include "game/persistence/best_times.h"
+#include "game/persistence/player_profiles.h"
+#include "game/scene/data_tables.h"
+#include "game/scene/s_obj_controls.h"
+#include "game/scene/s_obj_list_controls.h"
+#include "game/scene/s_obj_sprite.h"
+#include "game/screens/c_fade.h"
+#include "game/screens/c_map_menu.h"
+#include "game/screens/c_menu_win.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace Kivo::test {
+namespace {
+
+const fs::path kContent = fs::path(KIVO_BINARY_DIR) / "game";
+
+class MapTestApp : public GameApp {
+ public:
+  MapTestApp(Platform& platform, int argc, const char* const* argv, RegistryStore* store)
+      : GameApp(platform, argc, argv) {
+    mSingleInstanceCheck = false;
+    mCursorThreadEnabled = false;
+    mLoadingThreadEnabled = false;
+    SetRegistryStore(store);
+  }
+  void ExitProcess(int code) override { (void)code; }
+  SoundManager* CreateSoundManager() override { return new SoundManager(); }
+  MusicInterface* CreateMusicInterface() override { return new MusicInterface(); }
+  int ShowMessageBox(const std::string& text, const std::string&, uint32_t) override {
+    mMessages.push_back(text);
+    return 0;
+  }
+  void ShowError(const std::string& text) override { mMessages.push_back(text); }
+  using KivoAppBase::StartLoadingThread;
+  std::vector<std::string> mMessages;
+};
+
+struct Progress {
+  int location, reachedLocation, level, reachedLevel;
+};
+
+class MapMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kContent / "data" / "data.dtm"))
+      GTEST_SKIP() << "build the content target first: " << kContent;
+    char buffer[4096];
+    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
+    mOldDir = buffer;
+    fs::create_directory_symlink(kContent / "data", mDir.File("data"));
+    mChangeDir = "-changedir=" + mDir.File("");
+  }
+  void TearDown() override {
+    mApp.reset();
+    if (!mOldDir.empty()) EXPECT_EQ(chdir(mOldDir.c_str()), 0);
+  }
+
+  // One player "Ann" at `progress` in "profile.dat"; best times in "data.dat".
+  void WriteSaves(Progress progress, const std::vector<BestTimeRecord>& times = {}) {
+    PlayerProfiles profiles;
+    profiles.ReadProfiles(mDir.File("profile.dat"));
+    ASSERT_TRUE(profiles.CreatePlayer("Ann", false, true));
+    PlayerRecord* player = profiles.CurrentPlayer();
+    player->location = progress.location;
+    player->reachedLocation = progress.reachedLocation;
+    player->level = progress.level;
+    player->reachedLevel = progress.reachedLevel;
+    ASSERT_TRUE(profiles.WriteProfiles());
+    BestTimeList list;
+    list.ReadBestTimes(mDir.File("data.dat"));
+    for (const BestTimeRecord& record : times) ASSERT_TRUE(list.AddBestTime(record));
+    ASSERT_TRUE(list.WriteBestTimes());
+  }
+
+  // Starts the game and runs it until the loading screen has finished.
+  void Start() {
+    const char* argv[] = {"kivo", mChangeDir.c_str()};
+    mApp = std::make_unique<MapTestApp>(mPlatform, 2, argv, &mStore);
+    ASSERT_TRUE(mApp->IsDataLoaded()) << mApp->GetStartError();
+    mApp->Initialize();
+    ASSERT_FALSE(mApp->IsShutDown());
+    mApp->StartLoadingThread();
+    ASSERT_TRUE(RunUntil([&] {
+      return mApp->GetLoadingState() == LOADING_SHOWN && mApp->GetFade()->IsFinished();
+    })) << "loading never finished";
+    ASSERT_EQ(mApp->GetLevelsPerLocation(), (std::vector<int>{4, 4, 4, 4}));
+  }
+
+  template <class Pred>
+  bool RunUntil(Pred done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (mApp->IsShutDown() || std::chrono::steady_clock::now() > end) return done();
+      mApp->UpdateApp();
+    }
+    return true;
+  }
+
+  bool Shown(int slot) { return mApp->GetScreen(slot) != nullptr && mApp->GetFade()->IsFinished(); }
+
+  // Fades from the loading screen to the map; won: entered after a won level.
+  CMapMenu* EnterMap(bool won) {
+    mApp->RequestTransition(SCREEN_MAP, SCREEN_LOADING, won ? 1 : 0);
+    if (!RunUntil([&] { return Shown(SCREEN_MAP); })) return nullptr;
+    return dynamic_cast<CMapMenu*>(mApp->GetScreen(SCREEN_MAP));
+  }
+
+  const PlayerRecord& Player() { return *mApp->Saves().Profiles().CurrentPlayer(); }
+
+  std::string Text(CMapMenu* map, const std::string& name) {
+    auto* text = dynamic_cast<sObjText*>(map->Find(name));
+    return text != nullptr ? text->mText : "<missing " + name + ">";
+  }
+
+  // Per item: 'L' locked (disabled), 'o' open; '*' marks the highlighted one.
+  std::string ItemStates(CMapMenu* map) {
+    std::string states;
+    for (auto& item : map->mSlide->mItems) {
+      auto* check = dynamic_cast<sObjCheck*>(item.get());
+      if (check == nullptr) return "<not a check box>";
+      states += check->mState == sObjCheck::kDisabled ? 'L' : (check->mHighlight ? '*' : 'o');
+    }
+    return states;
+  }
+
+  // Per level button: 'x' disabled, '#' selected (its picture shown), '.' open.
+  std::string ButtonStates(CMapMenu* map) {
+    std::string states;
+    for (sObjButton* button : map->mLevelButtons) {
+      if (button == nullptr) return "<missing button>";
+      if (button->mState == sObjButton::kDisabled)
+        states += button->mAlpha == 100 ? 'x' : '?';
+      else
+        states += button->mFrameOfState[sObjButton::kNormal] == 1 ? '#' : '.';
+    }
+    return states;
+  }
+
+  static BestTimeRecord Record(int location, int level, const char* name, uint32_t ms) {
+    BestTimeRecord record{};
+    record.location = location;
+    record.level = level;
+    record.SetName(name);
+    record.timeMs = ms;
+    return record;
+  }
+
+  TempDir mDir;
+  std::string mOldDir;
+  std::string mChangeDir;
+  NullPlatform mPlatform;
+  TempDir mRegistryDir;
+  RegistryStore mStore{mRegistryDir.File("user.reg"), "SOFTWARE\\Test"};
+  std::unique_ptr<MapTestApp> mApp;
+};
+
+// The carousel, the level buttons and the selection follow the player's progress; the
+// arrows, the slider and the level buttons change the selection within what is unlocked.
+TEST_F(MapMenuTest, ShowsUnlockedStateAndMovesTheSelection) {
+  WriteSaves({2, 2, 1, 1}, {Record(2, 1, "Bob", 61500)});
+  Start();
+  CMapMenu* map = EnterMap(false);
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(map->mSlide, nullptr);
+  ASSERT_EQ(map->mSlide->mItems.size(), 13u) << "every location item moves into the carousel";
+  EXPECT_EQ(map->Find("1stage"), nullptr) << "items leave the screen's own list";
+  EXPECT_EQ(ItemStates(map), "oo*LLLLLLLLLL");
+  EXPECT_EQ(map->mSlide->mSelected, 2);
+  EXPECT_EQ(ButtonStates(map), ".#xx");
+  EXPECT_EQ(Text(map, "txtGlava"), GetText("article") + " 3");
+  EXPECT_EQ(Text(map, "txtEpisode"), GetText("episode") + " 2");
+  EXPECT_EQ(Text(map, "txtTime2"), "01 : 01");
+  EXPECT_EQ(Text(map, "txtName2"), "Bob");
+  EXPECT_FALSE(map->Find("txtTime1")->mVisible) << "no result without a won level";
+  EXPECT_EQ(map->mText, GetText("txtLev31")) << "description keys use the 0-based level";
+
+  // A disabled level button ignores the click; an open one selects its level.
+  map->OnClick("btnLev1");
+  EXPECT_EQ(Player().level, 0);
+  EXPECT_EQ(ButtonStates(map), "#.xx");
+  EXPECT_EQ(Text(map, "txtTime2"), GetText("no_record"));
+  EXPECT_EQ(Text(map, "txtName2"), GetText("no_record"));
+
+  // Another location starts at its first level with all four levels open.
+  map->OnClick("btnLeft");
+  EXPECT_EQ(Player().location, 1);
+  EXPECT_EQ(Player().level, 0);
+  EXPECT_EQ(ItemStates(map), "o*oLLLLLLLLLL");
+  EXPECT_EQ(ButtonStates(map), "#...");
+  // Back to the location left: the level chosen there returns.
+  map->OnClick("btnRight");
+  EXPECT_EQ(Player().location, 2);
+  EXPECT_EQ(Player().level, 0);
+  // Nothing lies beyond the furthest location: the arrow and the slider stop there.
+  map->OnClick("btnRight");
+  EXPECT_EQ(Player().location, 2);
+  map->OnValue("progressBar", 0.9f);
+  EXPECT_EQ(Player().location, 2);
+  EXPECT_EQ(map->mSlide->mSelected, 2);
+  EXPECT_FLOAT_EQ(map->mProgress->mTarget, map->mSlide->GetFraction()) << "the slider snaps back";
+  map->OnValue("progressBar", 0.0f);
+  EXPECT_EQ(Player().location, 0);
+  // A click on a location item selects it.
+  map->OnSlide("2stage", 1);
+  EXPECT_EQ(Player().location, 1);
+  EXPECT_TRUE(mApp->mMessages.empty());
+}
+
+// "btnContinue" asks for the level slot (the selected level); "btnMenu" for the menu.
+TEST_F(MapMenuTest, ContinueRequestsTheLevelSlot) {
+  WriteSaves({0, 1, 2, 0});
+  Start();
+  CMapMenu* map = EnterMap(false);
+  ASSERT_NE(map, nullptr);
+  map->OnClick("btnContinue");
+  EXPECT_EQ(mApp->GetFade()->mState, CFade::kCovering);
+  EXPECT_EQ(mApp->GetFade()->mNewSlot, SCREEN_LEVEL);
+  EXPECT_EQ(mApp->GetFade()->mCloseSlot, SCREEN_MAP);
+  EXPECT_EQ(Player().location, 0);
+  EXPECT_EQ(Player().level, 2) << "the level chosen on the map is the one started";
+  map->OnClick("btnMenu");
+  EXPECT_EQ(mApp->GetFade()->mNewSlot, SCREEN_MAIN_MENU);
+  ASSERT_TRUE(RunUntil([&] { return Shown(SCREEN_MAIN_MENU); }));
+  EXPECT_EQ(mApp->GetScreen(SCREEN_MAP), nullptr);
+}
+
+// After a won level: 2 s with input ignored, then the result, the best time and the
+// progress; the next level of the same location is selected.
+TEST_F(MapMenuTest, WonLevelRecordsTimeAndAdvancesAfterTheDelay) {
+  WriteSaves({0, 0, 1, 1}, {Record(0, 1, "Bob", 80000)});
+  Start();
+  mApp->SetPlayTimeMs(75999);
+  CMapMenu* map = EnterMap(true);
+  ASSERT_NE(map, nullptr);
+  // The fade took 102 updates of the 200: the result is still pending.
+  EXPECT_FALSE(map->mResultApplied);
+  EXPECT_FALSE(map->mInfoReady);
+  map->OnClick("btnContinue");
+  EXPECT_TRUE(mApp->GetFade()->IsFinished()) << "input is ignored until the result is applied";
+  EXPECT_EQ(Player().level, 1);
+
+  ASSERT_TRUE(RunUntil([&] { return map->mResultApplied; }));
+  EXPECT_TRUE(map->mInfoReady);
+  EXPECT_EQ(Player().level, 2);
+  EXPECT_EQ(Player().reachedLevel, 2);
+  EXPECT_EQ(Player().location, 0);
+  EXPECT_EQ(ButtonStates(map), "..#x");
+  EXPECT_EQ(Text(map, "txtTime1"), "01 : 15");
+  EXPECT_EQ(Text(map, "txtName1"), "Ann");
+  EXPECT_EQ(Text(map, "txtGlava1"), GetText("article") + " 1");
+  EXPECT_EQ(Text(map, "txtEpisode1"), GetText("episode") + " 2");
+  // The faster time replaced Bob's record, and the file holds it.
+  BestTimeList stored;
+  ASSERT_TRUE(stored.ReadBestTimes(mDir.File("data.dat")));
+  ASSERT_EQ(stored.Records().size(), 1u);
+  EXPECT_EQ(stored.Records()[0].timeMs, 75999u);
+  EXPECT_EQ(stored.Records()[0].Name(), "Ann");
+  EXPECT_TRUE(mApp->mMessages.empty());
+}
+
+// Replaying an earlier level of the furthest location and winning it sets reachedLevel
+// to the next level (the later buttons close again); an equal time keeps the record.
+TEST_F(MapMenuTest, ReplayedLevelResetsReachedLevelAndEqualTimeKeepsRecord) {
+  WriteSaves({1, 1, 0, 3}, {Record(1, 0, "Bob", 30000)});
+  Start();
+  mApp->SetPlayTimeMs(30000);
+  CMapMenu* map = EnterMap(true);
+  ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return map->mResultApplied; }));
+  EXPECT_EQ(Player().level, 1);
+  EXPECT_EQ(Player().reachedLevel, 1);
+  EXPECT_EQ(ButtonStates(map), ".#xx");
+  const BestTimeRecord* record = mApp->Saves().BestTimes().FindBestTime(1, 0);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->Name(), "Bob");
+}
+
+// The last level of a location unlocks the next one: its picture pulses until the
+// result is applied, then the carousel moves there and the item opens.
+TEST_F(MapMenuTest, LastLevelOfALocationUnlocksTheNext) {
+  WriteSaves({0, 0, 3, 3});
+  Start();
+  mApp->SetPlayTimeMs(5000);
+  CMapMenu* map = EnterMap(true);
+  ASSERT_NE(map, nullptr);
+  EXPECT_NE(map->mBlinkState, 0);
+  EXPECT_EQ(map->mUnlockItem, 1);
+  EXPECT_NE(map->mUnlockImage, nullptr);
+  EXPECT_EQ(ItemStates(map).substr(0, 3), "*LL");
+  ASSERT_TRUE(RunUntil([&] { return map->mResultApplied && map->mBlinkState == 0; }));
+  EXPECT_EQ(Player().location, 1);
+  EXPECT_EQ(Player().reachedLocation, 1);
+  EXPECT_EQ(Player().level, 0);
+  EXPECT_EQ(Player().reachedLevel, 0);
+  EXPECT_EQ(map->mSlide->mSelected, 1);
+  EXPECT_EQ(ItemStates(map).substr(0, 3), "o*L");
+  EXPECT_EQ(ButtonStates(map), "#xxx");
+  auto* item = dynamic_cast<sObjCheck*>(map->mSlide->mItems[1].get());
+  EXPECT_EQ(item->mImage, map->mUnlockImage) << "the unlocked item shows its picture";
+}
+
+// The last level of the last location: no delay, level 3, and "btnContinue" leads to the
+// win screen, whose "btnMenu" returns to the main menu.
+TEST_F(MapMenuTest, FinalLevelLeadsToTheWinScreenAndBackToTheMenu) {
+  WriteSaves({3, 3, 3, 3});
+  Start();
+  mApp->SetPlayTimeMs(1000);
+  CMapMenu* map = EnterMap(true);
+  ASSERT_NE(map, nullptr);
+  EXPECT_TRUE(map->mGameCompleted);
+  EXPECT_TRUE(map->mResultApplied);
+  EXPECT_EQ(Player().location, 3);
+  EXPECT_EQ(Player().level, 3);
+  ASSERT_NE(mApp->Saves().BestTimes().FindBestTime(3, 3), nullptr);
+  map->OnClick("btnContinue");
+  EXPECT_EQ(mApp->GetFade()->mNewSlot, SCREEN_WIN);
+  ASSERT_TRUE(RunUntil([&] { return Shown(SCREEN_WIN); }));
+  auto* win = dynamic_cast<CMenuWin*>(mApp->GetScreen(SCREEN_WIN));
+  ASSERT_NE(win, nullptr);
+  EXPECT_EQ(mApp->GetScreen(SCREEN_MAP), nullptr);
+  EXPECT_NE(win->Find("btnMenu"), nullptr);
+  win->OnClick("sprBack");
+  EXPECT_TRUE(mApp->GetFade()->IsFinished()) << "only btnMenu leaves";
+  win->OnClick("btnMenu");
+  EXPECT_EQ(mApp->GetFade()->mNewSlot, SCREEN_MAIN_MENU);
+  ASSERT_TRUE(RunUntil([&] { return Shown(SCREEN_MAIN_MENU); }));
+  EXPECT_EQ(mApp->GetScreen(SCREEN_WIN), nullptr);
+  EXPECT_EQ(Player().level, 3) << "the win screen leaves the progress alone";
+  EXPECT_TRUE(mApp->mMessages.empty());
+}
+
+}  // namespace
+}  // namespace Kivo::test
