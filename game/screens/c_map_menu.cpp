@@ -11,6 +11,7 @@
 #include "game/scene/particle_system.h"
 #include "game/scene/s_obj_controls.h"
 #include "game/scene/s_obj_list_controls.h"
+#include "game/screens/text_banner.h"
 
 namespace {
 
@@ -111,6 +112,9 @@ CMapMenu::CMapMenu(const std::string& name, bool won) : CBaseMenu(name), mWon(wo
 
 CMapMenu::~CMapMenu() {
   ResetParticles();
+  // The game-wide banner must not keep drawing the description image freed with this screen.
+  TextBanner& banner = GetTextBanner();
+  if (mDescImage != nullptr && banner.GetImage() == mDescImage.get()) banner.Stop();
   mResultDelay = {};
   mBlinkTimer = {};
   // The objects still point at these images until the base destroys them; they draw no
@@ -280,7 +284,6 @@ void CMapMenu::UpdateInfo() {
 }
 
 void CMapMenu::ShowDynText(const std::string& text, int mode) {
-  (void)mode;
   if (text.empty() || mDescImage == nullptr || mDescBox == nullptr) return;
   mText = text;
   const int width = mDescImage->GetWidth(), height = mDescImage->GetHeight();
@@ -290,6 +293,9 @@ void CMapMenu::ShowDynText(const std::string& text, int mode) {
   g.SetColor(Kivo::Color(mDescBox->mRed, mDescBox->mGreen, mDescBox->mBlue, mDescBox->mAlpha));
   g.DrawTextWrapped(Kivo::Rect(0, 0, width, height), text, mDescBox->mLineSpacing,
                     mDescBox->mAlign);
+  // 20 strips, roll speed 6.05, roll radius 40 px, fade-in 1 s, wave 5 px.
+  GetTextBanner().Start(mode, 20, 6.05f, 40.0f, mDescImage.get(), mDescBox->mQuad.x1,
+                        mDescBox->mQuad.y1, mDescFadeTime, 5.0f);
 }
 
 void CMapMenu::MarkCurrentLocation() {
@@ -343,7 +349,9 @@ void CMapMenu::Update() {
     SpawnAt("rotate", random.RandomRange(117.0f, 670.0f), random.RandomRange(148.0f, 536.0f));
   }
 
-  // The description fades in over mDescFadeTime; the hero picture over its first third.
+  GetTextBanner().Update(mUpdateCnt);
+  // The banner fades the description in over mDescFadeTime; the hero picture follows
+  // over the first third of it.
   if (mDescActive) {
     mDescFadeLeft = std::max(0.0f, mDescFadeLeft - 0.01f);
     if (mDescFadeLeft <= 0.0f || mDescFadeTime <= 0.0f) {
@@ -370,16 +378,16 @@ void CMapMenu::Draw(Kivo::Graphics* g) {
     g->DrawImage(mUnlockImage, SceneTrunc(item->mQuad.x1), SceneTrunc(item->mQuad.y1));
     g->SetColorizeImages(false);
   }
-  if (mInfoReady && mDescImage != nullptr && mDescBox != nullptr) {
-    // Fades in with the description (the alpha of the running fade-in).
-    int alpha = 255;
-    if (mDescActive && mDescFadeTime > 0.0f)
-      alpha = std::clamp(SceneTrunc((1.0f - mDescFadeLeft / mDescFadeTime) * 255.0f), 0, 255);
-    g->SetColorizeImages(true);
-    g->SetColor(Kivo::Color(255, 255, 255, alpha));
+  if (mDescActive && mInfoReady) {
+    if (gGameApp != nullptr) {
+      g->SetPerspective(gGameApp->GetSceneWorld(), gGameApp->GetSceneProjection(),
+                        gGameApp->GetSceneView());
+      GetTextBanner().Draw(g);
+      g->ResetPerspective();
+    }
+  } else if (mInfoReady && mDescImage != nullptr && mDescBox != nullptr) {
     g->DrawImage(mDescImage.get(), SceneTrunc(mDescBox->mQuad.x1),
                  SceneTrunc(mDescBox->mQuad.y1) + 1);
-    g->SetColorizeImages(false);
   }
   DrawParticles(g);
 }

@@ -60,7 +60,8 @@ class CMapMenu : public CBaseMenu {
   void UpdateLevelButtons();
   // Titles, description, hero picture and best time of the selection.
   void UpdateInfo();
-  // Renders `text` into the description image (nothing for an empty text).
+  // Renders `text` into the description image and starts the game-wide banner with it
+  // (nothing for an empty text).
   void ShowDynText(const std::string& text, int mode);
   // Highlight on the current location's item only.
   void MarkCurrentLocation();
@@ -79,8 +80,8 @@ class CMapMenu : public CBaseMenu {
   sObjText* mDescBox = nullptr;        // not owned (scene)
   std::unique_ptr<Kivo::DDImage> mDescImage;  // owned; description rendered by ShowDynText
   bool mDescActive = false;
-  float mDescFadeLeft = 0;             // s of the description's fade-in still to run
-  float mDescFadeTime = 1.0f;          // s
+  float mDescFadeLeft = 0;             // s of the banner's fade-in still to run
+  float mDescFadeTime = 1.0f;          // s, the banner's fade-in
   int mEntryLocation = 0, mEntryLevel = 0;
   MapCountdown mResultDelay;
   bool mResultApplied = false;

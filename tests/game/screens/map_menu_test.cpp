@@ -92,10 +92,18 @@ class MapMenuTest : public ::testing::Test {
     ASSERT_TRUE(list.WriteBestTimes());
   }
 
-  // Starts the game and runs it until the loading screen has finished.
-  void Start() {
+  // Starts the game and runs it until the loading screen has finished. onGl: SDL's
+  // offscreen driver with the GL display (real clock), else the null platform.
+  void Start(bool onGl = false) {
+    Platform* platform = &mPlatform;
+    if (onGl) {
+      mSdlPlatform = std::make_unique<SdlPlatform>();
+      if (!mSdlPlatform->Initialize())
+        GTEST_SKIP() << "no SDL video: " << mSdlPlatform->GetLastError();
+      platform = mSdlPlatform.get();
+    }
     const char* argv[] = {"kivo", mChangeDir.c_str()};
-    mApp = std::make_unique<MapTestApp>(mPlatform, 2, argv, &mStore);
+    mApp = std::make_unique<MapTestApp>(*platform, 2, argv, &mStore);
     ASSERT_TRUE(mApp->IsDataLoaded()) << mApp->GetStartError();
     mApp->Initialize();
     ASSERT_FALSE(mApp->IsShutDown());
@@ -169,6 +177,7 @@ class MapMenuTest : public ::testing::Test {
   std::string mOldDir;
   std::string mChangeDir;
   NullPlatform mPlatform;
+  std::unique_ptr<SdlPlatform> mSdlPlatform;  // outlives mApp (declared before it)
   TempDir mRegistryDir;
   RegistryStore mStore{mRegistryDir.File("user.reg"), "SOFTWARE\\Test"};
   std::unique_ptr<MapTestApp> mApp;
@@ -346,6 +355,45 @@ TEST_F(MapMenuTest, FinalLevelLeadsToTheWinScreenAndBackToTheMenu) {
   ASSERT_TRUE(RunUntil([&] { return Shown(SCREEN_MAIN_MENU); }));
   EXPECT_EQ(mApp->GetScreen(SCREEN_WIN), nullptr);
   EXPECT_EQ(Player().level, 3) << "the win screen leaves the progress alone";
+  EXPECT_TRUE(mApp->mMessages.empty());
+}
+
+// On the GL display the description rolls in as a banner and then stays as a picture in
+// its box; the map is drawn (not black). Screenshot "map_menu.png" in KIVO_TEST_OUTPUT_DIR.
+TEST_F(MapMenuTest, DrawsTheMapWithItsDescription) {
+  WriteSaves({1, 2, 1, 2}, {Record(1, 1, "Bob", 61500)});
+  Start(true);
+  if (IsSkipped()) return;
+  CMapMenu* map = EnterMap(false);
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(map->mDescImage, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return !map->mDescActive; }));
+  EXPECT_EQ(map->mHeroPic->mAlpha, 255);
+  EXPECT_EQ(map->mHeroPicOld->mImage, nullptr) << "the cross-fade has ended";
+  for (int i = 0; i < 4; ++i) mApp->UpdateApp();
+  std::vector<uint32_t> argb;
+  int width = 0, height = 0;
+  ASSERT_TRUE(mApp->CaptureScreen(&argb, &width, &height));
+  ASSERT_EQ(width * height, static_cast<int>(argb.size()));
+  size_t dark = 0;
+  for (uint32_t p : argb)
+    if ((p & 0xFFFFFF) < 0x101010) dark++;
+  EXPECT_LT(dark, argb.size() / 2) << "the map is mostly black";
+  // The description box holds text: its pixels are not all alike.
+  const SceneQuad& box = map->mDescBox->mQuad;
+  std::vector<uint32_t> inBox;
+  for (int y = static_cast<int>(box.y1) + 1; y < static_cast<int>(box.y4) && y < height; ++y)
+    for (int x = static_cast<int>(box.x1); x < static_cast<int>(box.x2) && x < width; ++x)
+      inBox.push_back(argb[static_cast<size_t>(y * width + x)]);
+  ASSERT_FALSE(inBox.empty());
+  size_t differing = 0;
+  for (uint32_t p : inBox)
+    if (p != inBox.front()) differing++;
+  EXPECT_GT(differing, inBox.size() / 50) << "no description text drawn";
+  if (const char* out = getenv("KIVO_TEST_OUTPUT_DIR")) {
+    fs::create_directories(out);
+    EXPECT_TRUE(mApp->SaveScreenshot((fs::path(out) / "map_menu.png").string()));
+  }
   EXPECT_TRUE(mApp->mMessages.empty());
 }
 
