@@ -84,7 +84,10 @@ class CGameTest : public ::testing::Test {
       mApp->UpdateApp();
     EXPECT_NE(mApp->GetLoadingState(), LOADING_RUNNING) << "loading never finished";
     PlayerProfiles& profiles = mApp->Saves().Profiles();
-    EXPECT_TRUE(profiles.CreatePlayer("Tester", false, false));
+    // A second start in the same folder reads the player the first one saved.
+    if (!profiles.CreatePlayer("Tester", false, false)) profiles.SelectPlayer("Tester");
+    EXPECT_NE(profiles.CurrentPlayer(), nullptr);
+    if (profiles.CurrentPlayer() == nullptr) return nullptr;
     profiles.CurrentPlayer()->location = location;
     profiles.CurrentPlayer()->level = level;
     mApp->SwitchScreen(SCREEN_LEVEL, SCREEN_LOADING, 0);
@@ -318,6 +321,61 @@ TEST_F(CGameTest, ListModeOffersFiveItemsAndTheListMovesUpWhenOneArrives) {
   EXPECT_FALSE(sixth->mVisible);
 }
 
+TEST_F(CGameTest, ByTypeModeAsksOnlyForItsGroupAndHidesTheList) {
+  CGame* game = StartLevelScreen(false, 0, 2);
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->GetSceneName(), "Level13");
+  ASSERT_EQ(game->mFindMode, CGame::kByType);
+  size_t items = 0, inGroup = 0;
+  for (auto& object : game->Objects())
+    if (auto* item = dynamic_cast<sObjGameSprite*>(object.get())) {
+      ++items;
+      if (item->mGroup == 1) ++inGroup;
+    }
+  EXPECT_EQ(game->mToFind.size(), inGroup);
+  EXPECT_LT(inGroup, items) << "the level holds items of other groups too";
+  for (sObjGameSprite* item : game->mToFind) EXPECT_EQ(item->mGroup, 1) << item->mName;
+  for (const char* name : {"txtLine1", "txtLine5", "sprListBack", "raduga"})
+    EXPECT_FALSE(FindObject(game->HudObjects(), name)->mVisible) << name;
+}
+
+TEST_F(CGameTest, MirrorModeFindsAnItemThroughItsMirrorPosition) {
+  CGame* game = StartLevelScreen(false, 1, 0);
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->GetSceneName(), "Level21");
+  ASSERT_EQ(game->mFindMode, CGame::kByMirror);
+  EXPECT_FLOAT_EQ(game->mMirrorDX, 400.0f) << "\"_sDirection\" left";
+  BeginPlay(game);
+  // A click on the other half, at the mirror point of an item, finds the item.
+  bool found = false;
+  for (sObjGameSprite* item : game->mToFind) {
+    int x = 0, y = 0;
+    if (!PointOn(game, item, &x, &y)) continue;
+    int mx = x > 400 ? x - 400 : x + 400;
+    bool free = true;
+    for (sObjGameSprite* other : game->mToFind)
+      if (other->HitTest(mx, y)) free = false;
+    if (!free) continue;
+    game->MouseDown(mx, y, 1);
+    EXPECT_FALSE(item->mVisible) << item->mName;
+    EXPECT_EQ(game->mMissCount, 0);
+    found = true;
+    break;
+  }
+  EXPECT_TRUE(found) << "no item with a free mirror point";
+  // A missed click makes two attempts: two misses count as four, no penalty yet; four
+  // missed clicks (eight counts) start it.
+  int x = 0, y = 0;
+  ASSERT_TRUE(EmptyPoint(game, &x, &y));
+  int mx = x > 400 ? x - 400 : x + 400;
+  for (sObjGameSprite* other : game->mToFind) ASSERT_FALSE(other->HitTest(mx, y));
+  for (int i = 0; i < 3; ++i) game->MouseDown(x, y, 1);
+  EXPECT_EQ(game->mMissCount, 6);
+  EXPECT_FALSE(game->mPenaltyTimer.Running());
+  game->MouseDown(x, y, 1);
+  EXPECT_TRUE(game->mPenaltyTimer.Running());
+}
+
 TEST_F(CGameTest, HintRechargesAfterSixtySeconds) {
   CGame* game = StartLevelScreen(false);
   ASSERT_NE(game, nullptr);
@@ -341,26 +399,57 @@ TEST_F(CGameTest, TypingTheWinWordWinsAfterTheDelay) {
   EXPECT_EQ(mApp->GetFade()->mParam, 1);
 }
 
-TEST_F(CGameTest, LevelPictureOnGl) {
-  CGame* game = StartLevelScreen(true);
-  if (mSdlPlatform && game == nullptr && !mApp) GTEST_SKIP() << "no SDL video";
-  ASSERT_NE(game, nullptr);
-  // Let the fade reveal the level and the title banner settle.
-  for (int i = 0; i < 400 && !mApp->GetFade()->IsFinished(); ++i) mApp->UpdateApp();
-  game->mLevelState = CGame::kPlaying;
-  Step(game, 80);
-  game->MarkDirty();
-  for (int i = 0; i < 3; ++i) mApp->UpdateApp();
-  std::vector<uint32_t> argb;
-  int width = 0, height = 0;
-  ASSERT_TRUE(mApp->CaptureScreen(&argb, &width, &height));
-  size_t differing = 0;
-  for (uint32_t p : argb)
-    if (p != argb[argb.size() / 2]) differing++;
-  EXPECT_GT(differing, argb.size() / 4) << "the level picture shows";
-  if (const char* out = getenv("KIVO_TEST_OUTPUT_DIR")) {
-    fs::create_directories(out);
-    EXPECT_TRUE(mApp->SaveScreenshot((fs::path(out) / "game_level11.png").string()));
+// The picture of a plain, a mirror and a dark level (screenshots for a look by eye when
+// KIVO_TEST_OUTPUT_DIR is set).
+TEST_F(CGameTest, LevelPicturesOnGl) {
+  struct Case {
+    int location, level;
+    const char* file;
+  };
+  for (const Case& c : {Case{0, 0, "game_level11.png"}, Case{1, 0, "game_level21_mirror.png"},
+                        Case{1, 1, "game_level22_dark.png"}}) {
+    SCOPED_TRACE(c.file);
+    mApp.reset();
+    mSdlPlatform.reset();
+    CGame* game = StartLevelScreen(true, c.location, c.level);
+    if (mSdlPlatform && !mApp) GTEST_SKIP() << "no SDL video";
+    ASSERT_NE(game, nullptr);
+    for (int i = 0; i < 400 && !mApp->GetFade()->IsFinished(); ++i) mApp->UpdateApp();
+    game->mLevelState = CGame::kPlaying;
+    game->MouseMove(500, 200);  // the torch of the dark level follows the pointer
+    Step(game, 80);             // the title banner is opaque by now
+    // The loop draws on the real clock: give it a few frames of real time.
+    for (int i = 0; i < 8; ++i) {
+      game->MarkDirty();
+      mApp->UpdateApp();
+      usleep(15000);
+    }
+    std::vector<uint32_t> argb;
+    int width = 0, height = 0;
+    ASSERT_TRUE(mApp->CaptureScreen(&argb, &width, &height));
+    ASSERT_EQ(width, 800);
+    size_t differing = 0;
+    for (uint32_t p : argb)
+      if (p != argb[argb.size() / 2]) differing++;
+    EXPECT_GT(differing, argb.size() / 4) << "the level picture shows";
+    if (c.location == 1 && c.level == 1) {
+      // Dark level: far from the pointer (top-left corner) it is darker than at it.
+      auto luma = [&](int x, int y) {
+        uint32_t p = argb[static_cast<size_t>(y * width + x)];
+        return ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255);
+      };
+      uint32_t nearSum = 0, farSum = 0;
+      for (int dy = -10; dy <= 10; ++dy)
+        for (int dx = -10; dx <= 10; ++dx) {
+          nearSum += luma(500 + dx, 200 + dy);
+          farSum += luma(30 + dx, 30 + dy);
+        }
+      EXPECT_GT(nearSum, farSum) << "the torch lights the pointer's surroundings";
+    }
+    if (const char* out = getenv("KIVO_TEST_OUTPUT_DIR")) {
+      fs::create_directories(out);
+      EXPECT_TRUE(mApp->SaveScreenshot((fs::path(out) / c.file).string()));
+    }
   }
 }
 
