@@ -19,6 +19,7 @@
 #include "game/persistence/best_times.h"
 #include "game/persistence/player_profiles.h"
 #include "game/scene/data_tables.h"
+#include "game/scene/particle_system.h"
 #include "game/scene/s_obj_controls.h"
 #include "game/scene/s_obj_list_controls.h"
 #include "game/scene/s_obj_sprite.h"
@@ -348,6 +349,21 @@ TEST_F(MapMenuTest, FinalLevelLeadsToTheWinScreenAndBackToTheMenu) {
   ASSERT_NE(win, nullptr);
   EXPECT_EQ(mApp->GetScreen(SCREEN_MAP), nullptr);
   EXPECT_NE(win->Find("btnMenu"), nullptr);
+  // A candle flame starts on every update whose count is a multiple of 100, not between.
+  auto inUse = [] {
+    int count = 0;
+    for (const CEmmiter& emitter : GetParticleSystem().GetEmitters()) count += emitter.mInUse;
+    return count;
+  };
+  for (int second = 0; second < 2; ++second) {
+    while ((win->mUpdateCnt + 1) % 100 != 0) win->Update();
+    const int before = inUse();
+    win->Update();
+    EXPECT_GT(inUse(), before) << "update " << win->mUpdateCnt;
+    const int after = inUse();
+    for (int i = 0; i < 5; ++i) win->Update();
+    EXPECT_LE(inUse(), after) << "no flame between the seconds";
+  }
   win->OnClick("sprBack");
   EXPECT_TRUE(mApp->GetFade()->IsFinished()) << "only btnMenu leaves";
   win->OnClick("btnMenu");
