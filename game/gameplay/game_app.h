@@ -128,6 +128,9 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource {
   void SetPlayTimeMs(int ms) { mPlayTimeMs = ms; }
   bool IsFullScreenSetting() const { return mFullScreen; }
   bool IsCustomCursorSetting() const { return mCustomCursor; }
+  // The options dialog changes both; the engine's mode and cursors are switched by the caller.
+  void SetFullScreenSetting(bool on) { mFullScreen = on; }
+  void SetCustomCursorSetting(bool on) { mCustomCursor = on; }
 
   // Transforms for SetPerspective (world, projection, view): window px one to one.
   const Kivo::Matrix4& GetWorld() const { return mWorld; }

@@ -5,6 +5,9 @@
 #include "game/scene/particle_system.h"
 #include "game/scene/s_obj_sprite.h"
 #include "game/screens/c_base_dialog.h"
+#include "game/screens/c_fade.h"
+#include "game/screens/c_game_dialogs.h"
+#include "game/screens/c_player_dialogs.h"
 
 CMainMenu::CMainMenu(const std::string& name) : CBaseMenu(name) { RefreshWelcome(); }
 
@@ -30,8 +33,12 @@ void CMainMenu::Update() {
   CBaseMenu::Update();
   if (mDialogOpened) return;
   UpdateParticles();
-  // The name dialog for a first player opens from here once the player dialogs exist;
-  // until then the menu shows without a player.
+  if (gGameApp == nullptr || gGameApp->Saves().Profiles().PlayerCount() > 0) return;
+  // Nobody plays yet: ask for a name once the menu has faded in.
+  if (gGameApp->GetFade() != nullptr && gGameApp->GetFade()->IsFinished()) {
+    (new CDialogName("dlgName", kDialogNameId, nullptr))->Show();
+    mDialogOpened = true;
+  }
 }
 
 void CMainMenu::Draw(Kivo::Graphics* g) {
@@ -43,12 +50,17 @@ void CMainMenu::OnClick(std::string name) {
   if (gGameApp == nullptr) return;
   gGameApp->PlayGameSound(SOUND_BTN_CLK);
   if (name == "btnStart") {
-    gGameApp->RequestTransition(SCREEN_MAP, SCREEN_MAIN_MENU, 0);
+    // Without a player there is no progress to play; the name dialog asks for one.
+    if (gGameApp->Saves().Profiles().PlayerCount() > 0)
+      gGameApp->RequestTransition(SCREEN_MAP, SCREEN_MAIN_MENU, 0);
+  } else if (name == "btnOptions") {
+    (new CDialogOptions("dlgOptions", kDialogOptionsId))->Show();
   } else if (name == "btnExit") {
-    // Quits at once until the exit dialog asks first.
-    gGameApp->RequestTransition(SCREEN_QUIT, -1, 0);
+    (new CDialogExit("dlgExit", kDialogExitId))->Show();
+  } else if (name == "btnWelcome") {
+    (new CDialogPlayer("dlgPlayer", kDialogPlayerId, nullptr))->Show();
+    mDialogOpened = true;
   } else if (name == "btnCredits") {
     (new CBaseDialog("dlgCredits", 109, nullptr))->Show();
   }
-  // "btnOptions" and "btnWelcome" open dialogs that are not built yet.
 }

@@ -211,6 +211,13 @@ TEST_F(GameAppTest, LoadingScreenLeadsToMainMenuAndQuitEndsTheApp) {
   auto* welcome = dynamic_cast<sObjText*>(menu->Find("welcome"));
   ASSERT_NE(welcome, nullptr);
   EXPECT_EQ(welcome->mText, GetText(GetProperty(welcome, "_keyText")));
+  // ... so the name dialog asks for one; a typed name and Enter create the player.
+  ASSERT_TRUE(RunUntil([&] { return mApp->FindDialog(104) != nullptr; }));
+  auto* nameDialog = dynamic_cast<CBaseDialog*>(mApp->FindDialog(104));
+  ASSERT_NE(nameDialog, nullptr);
+  for (char c : std::string("Eve\r")) nameDialog->KeyChar(c);
+  ASSERT_TRUE(RunUntil([&] { return mApp->FindDialog(104) == nullptr; }));
+  EXPECT_EQ(welcome->mText, GetText(GetProperty(welcome, "_keyText")) + " Eve");
 
   // The picture: the menu is drawn (not black, not one colour).
   for (int i = 0; i < 4; ++i) mApp->UpdateApp();
@@ -252,8 +259,12 @@ TEST_F(GameAppTest, LoadingScreenLeadsToMainMenuAndQuitEndsTheApp) {
   ASSERT_TRUE(RunUntil([&] { return MainMenuShown(); }, std::chrono::seconds(60)));
   EXPECT_EQ(mApp->GetScreen(SCREEN_MAP), nullptr);
 
-  // Quit: the fade covers, then the application shuts down.
+  // Quit: the exit dialog asks; "btnYes" lets the fade cover, then the application shuts down.
   ClickObject(mApp->GetScreen(SCREEN_MAIN_MENU), "btnExit");
+  auto* exitDialog = dynamic_cast<CBaseDialog*>(mApp->FindDialog(100));
+  ASSERT_NE(exitDialog, nullptr) << "btnExit opens dialog 100";
+  ASSERT_TRUE(RunUntil([&] { return exitDialog->GetAnimation().mDirection == 0; }));
+  ClickAt(exitDialog->Find("btnYes"), "btnYes");
   EXPECT_FALSE(mApp->IsShutDown()) << "the fade covers the window first";
   ASSERT_TRUE(RunUntil([&] { return mApp->IsShutDown(); }, std::chrono::seconds(60)));
   EXPECT_TRUE(mApp->mMessages.empty()) << Messages();
