@@ -18,6 +18,7 @@
 #include "game/scene/s_obj_list_controls.h"
 #include "game/scene/s_obj_sprite.h"
 #include "game/screens/c_fade.h"
+#include "game/screens/c_game_dialogs.h"
 #include "game/screens/text_banner.h"
 
 
@@ -314,9 +315,14 @@ void CGame::Update() {
   }
   if (mLevelState == kGoalPending) {
     CFade* fade = gGameApp != nullptr ? gGameApp->GetFade() : nullptr;
-    // The goal dialog opens here once the in-game dialogs exist; until then play starts
-    // as soon as the level is revealed.
-    if (fade == nullptr || fade->IsFinished()) mLevelState = kPlaying;
+    if (fade == nullptr || fade->IsFinished()) {
+      // The dialog sets the state to kDialogOpen now and to kPlaying when it closes.
+      auto* dialog = new CDialogGame("dlgGame", kDialogGameId, LevelLink{this, &mLevelState},
+                                     mLevelText);
+      dialog->mOfferTutorial = true;
+      dialog->Show();
+      if (mLevelState == kGoalPending) mLevelState = kDialogOpen;
+    }
   }
   if (mLevelState != kPlaying) return;
 
@@ -657,13 +663,12 @@ void CGame::OnClick(std::string name) {
     }
   } else if (name == "btnMenu") {
     gGameApp->PlayGameSound(SOUND_BTN_CLK);
-    // The game menu opens here once the in-game dialogs exist; until then the button
-    // leaves the level for the map.
-    mLevelState = kDialogOpen;
-    gGameApp->PlayMenuMusic();
-    gGameApp->RequestTransition(SCREEN_MAP, SCREEN_LEVEL, 0);
+    (new CDialogGameMenu("dlgGameMenu", kDialogGameMenuId, LevelLink{this, &mLevelState}))
+        ->Show();
+  } else if (name == "btnPurpose") {
+    (new CDialogGame("dlgGame", kDialogGameId, LevelLink{this, &mLevelState}, mLevelText))
+        ->Show();
   }
-  // "btnPurpose" opens the goal dialog once the in-game dialogs exist.
 }
 
 void CGame::OnHintRecharged() {
@@ -684,17 +689,15 @@ void CGame::OnWinDelayOver() {
   if (const Kivo::PlayerRecord* player = gGameApp->Saves().Profiles().CurrentPlayer())
     gGameApp->Saves().RecordWin(player->location, player->level,
                                 static_cast<uint32_t>(std::max(0, PlayTimeMs())));
-  gGameApp->PlayMenuMusic();
+  // The map switches the music back when it learns of the win.
   gGameApp->RequestTransition(SCREEN_MAP, SCREEN_LEVEL, 1);
 }
 
 void CGame::OnDefeatDelayOver() {
   mLevelState = kDialogOpen;
   if (gGameApp == nullptr) return;
-  // The defeat menu opens here once the in-game dialogs exist; until then the level is
-  // left for the map without counting as won.
-  gGameApp->PlayMenuMusic();
-  gGameApp->RequestTransition(SCREEN_MAP, SCREEN_LEVEL, 0);
+  (new CDialogGameMenu("dlgDefeatMenu", kDialogGameMenuId, LevelLink{this, &mLevelState}))
+      ->Show();
 }
 
 // [SECTION] Banners and effects

@@ -20,6 +20,7 @@
 #include "game/scene/data_tables.h"
 #include "game/scene/s_obj_sprite.h"
 #include "game/screens/c_fade.h"
+#include "game/screens/c_game_dialogs.h"
 #include "game/screens/text_banner.h"
 #include "support/temp_dir.h"
 
@@ -220,6 +221,19 @@ TEST_F(CGameTest, ClickOnAnItemFindsItAndEveryItemFoundWinsAndRecordsTheTime) {
   EXPECT_NEAR(static_cast<double>(records[0].timeMs), playMs, 3100.0);
 }
 
+TEST_F(CGameTest, GoalDialogOpensOnceTheLevelIsRevealedAndPlayWaitsForIt) {
+  CGame* game = StartLevelScreen(false);
+  ASSERT_NE(game, nullptr);
+  for (int i = 0; i < 200 && !mApp->GetFade()->IsFinished(); ++i) mApp->UpdateApp();
+  ASSERT_TRUE(mApp->GetFade()->IsFinished());
+  game->Update();
+  EXPECT_NE(mApp->FindDialog(kDialogGameId), nullptr) << "the goal dialog opens";
+  EXPECT_EQ(game->mLevelState, CGame::kDialogOpen);
+  float remaining = game->mLevelTimer.remaining;
+  Step(game, 100);
+  EXPECT_FLOAT_EQ(game->mLevelTimer.remaining, remaining) << "the clock waits for the dialog";
+}
+
 TEST_F(CGameTest, RandomClicksCostTimeAndTheCountRestartsAfterNineSeconds) {
   CGame* game = StartLevelScreen(false);
   ASSERT_NE(game, nullptr);
@@ -282,8 +296,7 @@ TEST_F(CGameTest, TimeRunningOutLosesAndLeavesTheLevelWithoutTheWonFlag) {
   EXPECT_TRUE(item->mVisible);
   Step(game, 305);
   EXPECT_EQ(game->mLevelState, CGame::kDialogOpen);
-  EXPECT_EQ(mApp->GetFade()->mNewSlot, SCREEN_MAP);
-  EXPECT_EQ(mApp->GetFade()->mParam, 0);
+  EXPECT_NE(mApp->FindDialog(kDialogGameMenuId), nullptr) << "the defeat menu opens";
   EXPECT_TRUE(mApp->Saves().BestTimes().Records().empty()) << "a defeat records no time";
 }
 
@@ -414,8 +427,8 @@ TEST_F(CGameTest, LevelPicturesOnGl) {
     CGame* game = StartLevelScreen(true, c.location, c.level);
     if (mSdlPlatform && !mApp) GTEST_SKIP() << "no SDL video";
     ASSERT_NE(game, nullptr);
+    game->mLevelState = CGame::kPlaying;  // no goal dialog over the picture
     for (int i = 0; i < 400 && !mApp->GetFade()->IsFinished(); ++i) mApp->UpdateApp();
-    game->mLevelState = CGame::kPlaying;
     game->MouseMove(500, 200);  // the torch of the dark level follows the pointer
     Step(game, 80);             // the title banner is opaque by now
     // The loop draws on the real clock: give it a few frames of real time.
