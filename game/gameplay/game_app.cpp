@@ -16,6 +16,7 @@
 #include "engine/widgets/widget_manager.h"
 #include "game/scene/data_tables.h"
 #include "game/gameplay/c_game.h"
+#include "game/gameplay/c_game_bonus.h"
 #include "game/screens/c_base_menu.h"
 #include "game/screens/c_fade.h"
 #include "game/screens/c_loading_menu_game.h"
@@ -427,10 +428,17 @@ bool GameApp::StartLevel() {
   int level = player != nullptr ? std::max(0, player->level) : 0;
   char name[32];
   std::snprintf(name, sizeof(name), "Level%d%d", location + 1, level + 1);
-  if (!SceneExists(name)) return false;  // bonus levels are not built yet
-  auto* game = new CGame(name, location, level);
-  mScreens[SCREEN_LEVEL] = game;
-  game->Setup();
+  if (!SceneExists(name)) {
+    std::snprintf(name, sizeof(name), "LevelBonus%d%d", location + 1, level + 1);
+    if (!SceneExists(name)) return false;
+    auto* bonus = new CGameBonus(name, location, level);
+    mScreens[SCREEN_LEVEL] = bonus;
+    bonus->Setup();
+  } else {
+    auto* game = new CGame(name, location, level);
+    mScreens[SCREEN_LEVEL] = game;
+    game->Setup();
+  }
   if (Kivo::MusicInterface* music = GetMusicInterface()) music->FadeOut(0, true, 0.1);
   return true;
 }

@@ -1,0 +1,337 @@
+// The bonus levels on the built default content (swap puzzle 1-4, rotation puzzle 2-3,
+// memory cards 3-2), in-process on the null platform, solved by driving clicks; and the
+// swap puzzle's picture on SDL's offscreen GL driver. Skipped when the content has not
+// been built.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/platform/null/null_platform.h"
+#include "engine/platform/registry_store.h"
+#include "engine/platform/sdl/sdl_platform.h"
+#include "game/gameplay/c_game_bonus.h"
+#include "game/gameplay/game_app.h"
+#include "game/scene/data_tables.h"
+#include "game/screens/c_fade.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace Kivo::test {
+namespace {
+
+const fs::path kContent = fs::path(KIVO_BINARY_DIR) / "game";
+
+class BonusTestApp : public GameApp {
+ public:
+  BonusTestApp(Platform& platform, int argc, const char* const* argv, RegistryStore* store)
+      : GameApp(platform, argc, argv) {
+    mSingleInstanceCheck = false;
+    mCursorThreadEnabled = false;
+    mLoadingThreadEnabled = false;
+    SetRegistryStore(store);
+  }
+  void ExitProcess(int code) override { (void)code; }
+  SoundManager* CreateSoundManager() override { return new SoundManager(); }
+  MusicInterface* CreateMusicInterface() override { return new MusicInterface(); }
+  int ShowMessageBox(const std::string&, const std::string&, uint32_t) override { return 0; }
+  void ShowError(const std::string&) override {}
+  using KivoAppBase::StartLoadingThread;
+};
+
+class CGameBonusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kContent / "data" / "data.dtm"))
+      GTEST_SKIP() << "build the content target first: " << kContent;
+    char buffer[4096];
+    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
+    mOldDir = buffer;
+    fs::create_directory_symlink(kContent / "data", mDir.File("data"));
+    mChangeDir = "-changedir=" + mDir.File("");
+  }
+  void TearDown() override {
+    mApp.reset();
+    if (!mOldDir.empty()) EXPECT_EQ(chdir(mOldDir.c_str()), 0);
+  }
+
+  // Starts the game with a player at `location`/`level` (0-based) and switches to the
+  // level screen. Returns the bonus level, or null (with a failure).
+  CGameBonus* StartBonus(int location, int level, bool onGl = false) {
+    Platform* platform = &mNullPlatform;
+    if (onGl) {
+      mSdlPlatform = std::make_unique<SdlPlatform>();
+      if (!mSdlPlatform->Initialize()) return nullptr;
+      platform = mSdlPlatform.get();
+    }
+    const char* argv[] = {"kivo", mChangeDir.c_str()};
+    mApp = std::make_unique<BonusTestApp>(*platform, 2, argv, &mStore);
+    EXPECT_TRUE(mApp->IsDataLoaded()) << mApp->GetStartError();
+    if (!mApp->IsDataLoaded()) return nullptr;
+    mApp->Initialize();
+    mApp->StartLoadingThread();
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (mApp->GetLoadingState() == LOADING_RUNNING && !mApp->IsShutDown() &&
+           std::chrono::steady_clock::now() < end)
+      mApp->UpdateApp();
+    PlayerProfiles& profiles = mApp->Saves().Profiles();
+    if (!profiles.CreatePlayer("Tester", false, false)) profiles.SelectPlayer("Tester");
+    if (profiles.CurrentPlayer() == nullptr) return nullptr;
+    profiles.CurrentPlayer()->location = location;
+    profiles.CurrentPlayer()->level = level;
+    mApp->SwitchScreen(SCREEN_LEVEL, SCREEN_LOADING, 0);
+    auto* game = dynamic_cast<CGameBonus*>(mApp->GetScreen(SCREEN_LEVEL));
+    EXPECT_NE(game, nullptr) << "StartLevel builds a CGameBonus for LevelBonus" << location + 1
+                             << level + 1;
+    return game;
+  }
+
+  static void Step(CGameBonus* game, int count) {
+    for (int i = 0; i < count; ++i) game->Update();
+  }
+  // Plays past the goal and the 2-second start delay.
+  static void BeginPlay(CGameBonus* game) {
+    game->mLevelState = CGameBonus::kPlaying;
+    Step(game, 201);
+    ASSERT_FALSE(game->mStartDelay.Running());
+  }
+  // Steps until no tile moves (at most 10 s).
+  static void Settle(CGameBonus* game) {
+    for (int i = 0; i < 1000; ++i) {
+      bool moving = false;
+      for (const BonusTile& t : game->mTiles)
+        if (t.Moving() || t.delay.Running()) moving = true;
+      if (!moving) return;
+      game->Update();
+    }
+    ADD_FAILURE() << "tiles never came to rest";
+  }
+  static void Click(CGameBonus* game, const BonusTile& tile, int clickCount = 1) {
+    const SceneQuad& q = tile.quad;
+    game->MouseDown(static_cast<int>((q.x1 + q.x3) / 2), static_cast<int>((q.y1 + q.y3) / 2),
+                    clickCount);
+    game->MouseUp(static_cast<int>((q.x1 + q.x3) / 2), static_cast<int>((q.y1 + q.y3) / 2),
+                  clickCount);
+  }
+  static bool Home(const BonusTile& t) { return t.col == t.homeCol && t.row == t.homeRow; }
+
+  // After a win: three seconds later the map is asked for with the won flag and the
+  // player's time is kept.
+  void ExpectWonAndRecorded(CGameBonus* game, int location, int level) {
+    Step(game, 2);
+    EXPECT_TRUE(game->mWon);
+    EXPECT_FALSE(game->mLost);
+    Step(game, 305);
+    EXPECT_EQ(game->mLevelState, CGameBonus::kDialogOpen);
+    EXPECT_EQ(mApp->GetFade()->mNewSlot, SCREEN_MAP);
+    EXPECT_EQ(mApp->GetFade()->mParam, 1);
+    const auto& records = mApp->Saves().BestTimes().Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].location, location);
+    EXPECT_EQ(records[0].level, level);
+    EXPECT_GT(records[0].timeMs, 2000u);
+  }
+
+  TempDir mDir;
+  std::string mOldDir;
+  std::string mChangeDir;
+  NullPlatform mNullPlatform;
+  std::unique_ptr<SdlPlatform> mSdlPlatform;
+  TempDir mRegistryDir;
+  RegistryStore mStore{mRegistryDir.File("user.reg"), "SOFTWARE\\Test"};
+  std::unique_ptr<BonusTestApp> mApp;
+};
+
+TEST_F(CGameBonusTest, SwapPuzzleIsSolvedByExchangingTilesAndWins) {
+  CGameBonus* game = StartBonus(0, 3);
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->GetSceneName(), "LevelBonus14");
+  ASSERT_EQ(game->mKind, CGameBonus::kSwap);
+  ASSERT_EQ(game->mNumQuad, 3);
+  ASSERT_EQ(game->mTiles.size(), 9u);
+  // Every place is taken by exactly one tile.
+  std::set<int> places;
+  for (const BonusTile& t : game->mTiles) places.insert(t.row * 3 + t.col);
+  EXPECT_EQ(places.size(), 9u);
+  BeginPlay(game);
+
+  int exchanges = 0;
+  for (;;) {
+    BonusTile* a = nullptr;
+    for (BonusTile& t : game->mTiles)
+      if (!Home(t)) {
+        a = &t;
+        break;
+      }
+    if (a == nullptr) break;
+    BonusTile* b = nullptr;
+    for (BonusTile& t : game->mTiles)
+      if (t.homeCol == a->col && t.homeRow == a->row) b = &t;
+    ASSERT_NE(b, nullptr);
+    ASSERT_FALSE(Home(*b));
+    Click(game, *a);
+    EXPECT_EQ(game->mSelected, a);
+    Click(game, *b);
+    EXPECT_EQ(game->mSelected, nullptr);
+    EXPECT_EQ(a->state, BonusTile::kMoving);
+    EXPECT_TRUE(Home(*b)) << "b takes a's place, its home";
+    // Corner 4 travels 8 px per update.
+    SceneQuad before = b->quad;
+    Step(game, 1);
+    Step(game, 1);
+    EXPECT_NEAR(std::hypot(b->quad.x4 - before.x4, b->quad.y4 - before.y4), 8.0f, 0.5f);
+    Settle(game);
+    // A tile at home can no longer be selected.
+    Click(game, *b);
+    EXPECT_EQ(game->mSelected, nullptr);
+    ASSERT_LT(++exchanges, 9);
+    if (game->mWon) break;
+  }
+  ExpectWonAndRecorded(game, 0, 3);
+}
+
+TEST_F(CGameBonusTest, RotationPuzzleTurnsByLeftAndRightClicksAndWins) {
+  CGameBonus* game = StartBonus(1, 2);
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->GetSceneName(), "LevelBonus23");
+  ASSERT_EQ(game->mKind, CGameBonus::kRotate);
+  ASSERT_EQ(game->mTiles.size(), 9u);
+  for (const BonusTile& t : game->mTiles) EXPECT_LT(t.turn, 3) << "every tile starts turned";
+  BeginPlay(game);
+
+  // First tile by right clicks (turn + 1 of them), the others by left clicks (3 - turn).
+  for (size_t i = 0; i < game->mTiles.size(); ++i) {
+    BonusTile& tile = game->mTiles[i];
+    int clicks = i == 0 ? tile.turn + 1 : 3 - tile.turn;
+    for (int k = 0; k < clicks; ++k) {
+      Click(game, tile, i == 0 ? -1 : 1);
+      Settle(game);
+    }
+    EXPECT_EQ(tile.turn, 3) << "tile " << i;
+    // Upright: corner 1 is the top-left one again.
+    EXPECT_LE(tile.quad.x1, tile.quad.x2);
+    EXPECT_LE(tile.quad.y1, tile.quad.y4);
+  }
+  ExpectWonAndRecorded(game, 1, 2);
+}
+
+TEST_F(CGameBonusTest, MemoryCardsMismatchTurnsBackAndMatchedPairsVanishUntilWon) {
+  CGameBonus* game = StartBonus(2, 1);
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->GetSceneName(), "LevelBonus32");
+  ASSERT_EQ(game->mKind, CGameBonus::kCards);
+  ASSERT_EQ(game->mTiles.size(), 16u);
+  EXPECT_EQ(game->mNumQuad, 16);
+  BeginPlay(game);
+
+  // A mismatched pair: both turn up, wait half a second and turn back down.
+  BonusTile* a = &game->mTiles[0];
+  BonusTile* b = nullptr;
+  BonusTile* c = nullptr;
+  for (BonusTile& t : game->mTiles) {
+    if (t.turn == a->turn) continue;
+    if (b == nullptr) b = &t;
+    else if (c == nullptr) c = &t;
+  }
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(c, nullptr);
+  Click(game, *a);
+  EXPECT_EQ(game->mPairA, a);
+  Click(game, *a);
+  EXPECT_EQ(game->mPairB, nullptr) << "the first card clicked again does nothing";
+  Click(game, *b);
+  EXPECT_EQ(game->mPairB, b);
+  Click(game, *c);
+  EXPECT_EQ(c->state, BonusTile::kResting) << "a third card waits while two are up";
+  for (int i = 0; i < 500 && (a->Moving() || b->Moving()); ++i) game->Update();
+  EXPECT_TRUE(a->faceUp);
+  EXPECT_TRUE(b->faceUp);
+  Step(game, 1);  // CheckPair: different faces
+  EXPECT_EQ(game->mPairA, nullptr);
+  EXPECT_TRUE(a->delay.Running());
+  Step(game, 40);
+  EXPECT_TRUE(a->faceUp) << "still waiting";
+  Settle(game);
+  EXPECT_FALSE(a->faceUp);
+  EXPECT_FALSE(b->faceUp);
+  EXPECT_EQ(game->mNumQuad, 16);
+
+  // Every pair by face.
+  for (size_t i = 0; i < game->mTiles.size(); ++i) {
+    BonusTile& first = game->mTiles[i];
+    if (first.state == BonusTile::kGone) continue;
+    BonusTile* partner = nullptr;
+    for (size_t j = i + 1; j < game->mTiles.size(); ++j)
+      if (game->mTiles[j].state != BonusTile::kGone && game->mTiles[j].turn == first.turn) {
+        partner = &game->mTiles[j];
+        break;
+      }
+    ASSERT_NE(partner, nullptr) << "card " << i << " has a partner";
+    int left = game->mNumQuad;
+    Click(game, first);
+    Click(game, *partner);
+    Settle(game);
+    Step(game, 1);
+    Settle(game);
+    EXPECT_EQ(first.state, BonusTile::kGone);
+    EXPECT_EQ(partner->state, BonusTile::kGone);
+    EXPECT_EQ(game->mNumQuad, left - 2);
+    if (game->mWon) break;
+  }
+  EXPECT_EQ(game->mNumQuad, 0);
+  ExpectWonAndRecorded(game, 2, 1);
+}
+
+TEST_F(CGameBonusTest, TypingTheWinWordWinsWithoutSolving) {
+  CGameBonus* game = StartBonus(3, 3);
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->GetSceneName(), "LevelBonus44");
+  EXPECT_EQ(game->mTiles.size(), 16u);
+  BeginPlay(game);
+  for (char ch : std::string("xgorpy")) game->KeyChar(ch);
+  EXPECT_TRUE(game->mWon);
+  Step(game, 305);
+  EXPECT_EQ(mApp->GetFade()->mNewSlot, SCREEN_MAP);
+  EXPECT_EQ(mApp->GetFade()->mParam, 1);
+}
+
+// The swap puzzle's picture with one tile selected (saved when KIVO_TEST_OUTPUT_DIR is set).
+TEST_F(CGameBonusTest, SwapPuzzlePictureOnGl) {
+  CGameBonus* game = StartBonus(0, 3, true);
+  if (mSdlPlatform && !mApp) GTEST_SKIP() << "no SDL video";
+  ASSERT_NE(game, nullptr);
+  BeginPlay(game);
+  for (int i = 0; i < 400 && !mApp->GetFade()->IsFinished(); ++i) mApp->UpdateApp();
+  for (BonusTile& t : game->mTiles)
+    if (!Home(t)) {
+      Click(game, t);
+      break;
+    }
+  for (int i = 0; i < 8; ++i) {
+    game->MarkDirty();
+    mApp->UpdateApp();
+    usleep(15000);
+  }
+  std::vector<uint32_t> argb;
+  int width = 0, height = 0;
+  ASSERT_TRUE(mApp->CaptureScreen(&argb, &width, &height));
+  size_t differing = 0;
+  for (uint32_t p : argb)
+    if (p != argb[argb.size() / 2]) differing++;
+  EXPECT_GT(differing, argb.size() / 4) << "the puzzle shows";
+  if (const char* out = getenv("KIVO_TEST_OUTPUT_DIR")) {
+    fs::create_directories(out);
+    EXPECT_TRUE(mApp->SaveScreenshot((fs::path(out) / "game_bonus14.png").string()));
+  }
+}
+
+}  // namespace
+}  // namespace Kivo::test
