@@ -21,6 +21,7 @@
 #include "game/gameplay/game_app.h"
 #include "game/scene/data_tables.h"
 #include "game/screens/c_fade.h"
+#include "game/screens/c_game_dialogs.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -251,11 +252,11 @@ TEST_F(CGameBonusTest, MemoryCardsMismatchTurnsBackAndMatchedPairsVanishUntilWon
   EXPECT_EQ(game->mPairB, b);
   Click(game, *c);
   EXPECT_EQ(c->state, BonusTile::kResting) << "a third card waits while two are up";
-  for (int i = 0; i < 500 && (a->Moving() || b->Moving()); ++i) game->Update();
+  // Once both are up and at rest the pair is checked: different faces.
+  for (int i = 0; i < 500 && game->mPairB != nullptr; ++i) game->Update();
+  EXPECT_EQ(game->mPairA, nullptr);
   EXPECT_TRUE(a->faceUp);
   EXPECT_TRUE(b->faceUp);
-  Step(game, 1);  // CheckPair: different faces
-  EXPECT_EQ(game->mPairA, nullptr);
   EXPECT_TRUE(a->delay.Running());
   Step(game, 40);
   EXPECT_TRUE(a->faceUp) << "still waiting";
@@ -301,6 +302,23 @@ TEST_F(CGameBonusTest, TypingTheWinWordWinsWithoutSolving) {
   Step(game, 305);
   EXPECT_EQ(mApp->GetFade()->mNewSlot, SCREEN_MAP);
   EXPECT_EQ(mApp->GetFade()->mParam, 1);
+}
+
+TEST_F(CGameBonusTest, TimeUpLosesAndOpensTheDefeatMenuWithoutRecordingATime) {
+  CGameBonus* game = StartBonus(1, 2);
+  ASSERT_NE(game, nullptr);
+  BeginPlay(game);
+  game->mLevelTimer.remaining = 0.02f;
+  Step(game, 5);
+  EXPECT_TRUE(game->mLost);
+  EXPECT_FALSE(game->mWon);
+  // Clicks no longer turn tiles.
+  int turn = game->mTiles[0].turn;
+  Click(game, game->mTiles[0]);
+  EXPECT_EQ(game->mTiles[0].turn, turn);
+  Step(game, 305);
+  EXPECT_NE(mApp->FindDialog(kDialogGameMenuId), nullptr) << "the defeat menu opens";
+  EXPECT_TRUE(mApp->Saves().BestTimes().Records().empty());
 }
 
 // The swap puzzle's picture with one tile selected (saved when KIVO_TEST_OUTPUT_DIR is set).
