@@ -321,33 +321,44 @@ TEST_F(CGameBonusTest, TimeUpLosesAndOpensTheDefeatMenuWithoutRecordingATime) {
   EXPECT_TRUE(mApp->Saves().BestTimes().Records().empty());
 }
 
-// The swap puzzle's picture with one tile selected (saved when KIVO_TEST_OUTPUT_DIR is set).
-TEST_F(CGameBonusTest, SwapPuzzlePictureOnGl) {
-  CGameBonus* game = StartBonus(0, 3, true);
-  if (mSdlPlatform && !mApp) GTEST_SKIP() << "no SDL video";
-  ASSERT_NE(game, nullptr);
-  BeginPlay(game);
-  for (int i = 0; i < 400 && !mApp->GetFade()->IsFinished(); ++i) mApp->UpdateApp();
-  for (BonusTile& t : game->mTiles)
-    if (!Home(t)) {
-      Click(game, t);
-      break;
+// The swap puzzle with one tile selected and the cards with one card turned up (saved
+// when KIVO_TEST_OUTPUT_DIR is set).
+TEST_F(CGameBonusTest, PicturesOnGl) {
+  struct Case {
+    int location, level;
+    const char* file;
+  };
+  for (const Case& c : {Case{0, 3, "game_bonus14_swap.png"}, Case{2, 1, "game_bonus32_cards.png"}}) {
+    SCOPED_TRACE(c.file);
+    mApp.reset();
+    mSdlPlatform.reset();
+    CGameBonus* game = StartBonus(c.location, c.level, true);
+    if (mSdlPlatform && !mApp) GTEST_SKIP() << "no SDL video";
+    ASSERT_NE(game, nullptr);
+    BeginPlay(game);
+    for (int i = 0; i < 400 && !mApp->GetFade()->IsFinished(); ++i) mApp->UpdateApp();
+    for (BonusTile& t : game->mTiles)
+      if (!Home(t) || game->mKind == CGameBonus::kCards) {
+        Click(game, t);
+        break;
+      }
+    Settle(game);
+    for (int i = 0; i < 8; ++i) {
+      game->MarkDirty();
+      mApp->UpdateApp();
+      usleep(15000);
     }
-  for (int i = 0; i < 8; ++i) {
-    game->MarkDirty();
-    mApp->UpdateApp();
-    usleep(15000);
-  }
-  std::vector<uint32_t> argb;
-  int width = 0, height = 0;
-  ASSERT_TRUE(mApp->CaptureScreen(&argb, &width, &height));
-  size_t differing = 0;
-  for (uint32_t p : argb)
-    if (p != argb[argb.size() / 2]) differing++;
-  EXPECT_GT(differing, argb.size() / 4) << "the puzzle shows";
-  if (const char* out = getenv("KIVO_TEST_OUTPUT_DIR")) {
-    fs::create_directories(out);
-    EXPECT_TRUE(mApp->SaveScreenshot((fs::path(out) / "game_bonus14.png").string()));
+    std::vector<uint32_t> argb;
+    int width = 0, height = 0;
+    ASSERT_TRUE(mApp->CaptureScreen(&argb, &width, &height));
+    size_t differing = 0;
+    for (uint32_t p : argb)
+      if (p != argb[argb.size() / 2]) differing++;
+    EXPECT_GT(differing, argb.size() / 4) << "the game shows";
+    if (const char* out = getenv("KIVO_TEST_OUTPUT_DIR")) {
+      fs::create_directories(out);
+      EXPECT_TRUE(mApp->SaveScreenshot((fs::path(out) / c.file).string()));
+    }
   }
 }
 
