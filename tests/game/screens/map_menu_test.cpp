@@ -130,7 +130,8 @@ class MapMenuTest : public ::testing::Test {
   // Fades from the loading screen to the map; won: entered after a won level.
   CMapMenu* EnterMap(bool won) {
     mApp->RequestTransition(SCREEN_MAP, SCREEN_LOADING, won ? 1 : 0);
-    if (!RunUntil([&] { return Shown(SCREEN_MAP); })) return nullptr;
+    // Sanitizer builds draw slowly: the fade may take minutes of real time there.
+    if (!RunUntil([&] { return Shown(SCREEN_MAP); }, std::chrono::seconds(300))) return nullptr;
     return dynamic_cast<CMapMenu*>(mApp->GetScreen(SCREEN_MAP));
   }
 
