@@ -61,7 +61,9 @@ class CGameBonusTest : public ::testing::Test {
   }
   void TearDown() override {
     mApp.reset();
-    if (!mOldDir.empty()) EXPECT_EQ(chdir(mOldDir.c_str()), 0);
+    if (!mOldDir.empty()) {
+      EXPECT_EQ(chdir(mOldDir.c_str()), 0);
+    }
   }
 
   // Starts the game with a player at `location`/`level` (0-based) and switches to the

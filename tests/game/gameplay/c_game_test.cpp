@@ -61,7 +61,9 @@ class CGameTest : public ::testing::Test {
   }
   void TearDown() override {
     mApp.reset();
-    if (!mOldDir.empty()) EXPECT_EQ(chdir(mOldDir.c_str()), 0);
+    if (!mOldDir.empty()) {
+      EXPECT_EQ(chdir(mOldDir.c_str()), 0);
+    }
   }
 
   // Starts the game, waits for the loading thread, makes a player at `location`/`level`

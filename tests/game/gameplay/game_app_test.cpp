@@ -84,7 +84,9 @@ class GameAppTest : public ::testing::Test {
   }
   void TearDown() override {
     mApp.reset();
-    if (!mOldDir.empty()) EXPECT_EQ(chdir(mOldDir.c_str()), 0);
+    if (!mOldDir.empty()) {
+      EXPECT_EQ(chdir(mOldDir.c_str()), 0);
+    }
   }
 
   // On the null platform (fake clock, software screen: scene sprites, drawn as

@@ -73,7 +73,9 @@ class MapMenuTest : public ::testing::Test {
   }
   void TearDown() override {
     mApp.reset();
-    if (!mOldDir.empty()) EXPECT_EQ(chdir(mOldDir.c_str()), 0);
+    if (!mOldDir.empty()) {
+      EXPECT_EQ(chdir(mOldDir.c_str()), 0);
+    }
   }
 
   // One player "Ann" at `progress` in "profile.dat"; best times in "data.dat".
