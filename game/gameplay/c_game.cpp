@@ -12,6 +12,7 @@
 #include "engine/graphics/graphics.h"
 #include "engine/widgets/widget_manager.h"
 #include "game/gameplay/game_app.h"
+#include "game/gameplay/level_common.h"
 #include "game/scene/data_tables.h"
 #include "game/scene/particle_system.h"
 #include "game/scene/s_obj_controls.h"
@@ -685,12 +686,7 @@ void CGame::OnHintRecharged() {
 
 void CGame::OnWinDelayOver() {
   mLevelState = kDialogOpen;
-  if (gGameApp == nullptr) return;
-  if (const Kivo::PlayerRecord* player = gGameApp->Saves().Profiles().CurrentPlayer())
-    gGameApp->Saves().RecordWin(player->location, player->level,
-                                static_cast<uint32_t>(std::max(0, PlayTimeMs())));
-  // The map switches the music back when it learns of the win.
-  gGameApp->RequestTransition(SCREEN_MAP, SCREEN_LEVEL, 1);
+  FinishWonLevel(PlayTimeMs());
 }
 
 void CGame::OnDefeatDelayOver() {
@@ -702,29 +698,12 @@ void CGame::OnDefeatDelayOver() {
 
 // [SECTION] Banners and effects
 
-void CGame::Spawn(const char* effect, float x, float y) {
-  if (gGameApp == nullptr) return;
-  if (EffectTemplate* e = gGameApp->GetEffect(effect)) SpawnEffect(*e, x, y);
-}
+void CGame::Spawn(const char* effect, float x, float y) { SpawnLevelEffect(effect, x, y); }
 
 void CGame::RenderBanner(const std::string& line1, const std::string& line2, int fontId,
                          int lineHeight, int secondTop, int lineSpacing) {
-  if (!mBannerImage) return;
-  mBannerImage->Clear();
-  Kivo::Font* font = gGameApp != nullptr ? gGameApp->GetGameFont(fontId) : nullptr;
-  if (font != nullptr) {
-    Kivo::Graphics g(mBannerImage.get());
-    g.SetFont(font);
-    g.SetColorARGB(255, 255, 255, 255);
-    auto drawLine = [&](const std::string& text, int top) {
-      int used = g.MeasureWrappedHeight(kBannerWidth, text, lineSpacing);
-      int y = top + std::max(0, (lineHeight - used) / 2);
-      g.DrawTextWrapped(Kivo::Rect(0, y, kBannerWidth, lineHeight), text, lineSpacing, 0);
-    };
-    drawLine(line1, 0);
-    if (!line2.empty()) drawLine(line2, secondTop);
-  }
-  mBannerImage->MarkPixelsChanged();
+  RenderLevelBanner(mBannerImage.get(), kBannerWidth, line1, line2, fontId, lineHeight,
+                    secondTop, lineSpacing);
 }
 
 void CGame::ShowTitle(const std::string& line1, const std::string& line2, int mode) {

@@ -433,19 +433,24 @@ TEST_F(CGameTest, LevelPicturesOnGl) {
     for (int i = 0; i < 400 && !mApp->GetFade()->IsFinished(); ++i) mApp->UpdateApp();
     game->MouseMove(500, 200);  // the torch of the dark level follows the pointer
     Step(game, 80);             // the title banner is opaque by now
-    // The loop draws on the real clock: give it a few frames of real time.
-    for (int i = 0; i < 8; ++i) {
+    // The loop draws on the real clock: give it frames of real time until the picture is
+    // there (a few frames on an idle machine; up to 3 s on a busy one).
+    std::vector<uint32_t> argb;
+    int width = 0, height = 0;
+    size_t differing = 0;
+    for (int i = 0; i < 200; ++i) {
       game->MarkDirty();
       mApp->UpdateApp();
       usleep(15000);
+      if (i < 8 || i % 8 != 0) continue;
+      ASSERT_TRUE(mApp->CaptureScreen(&argb, &width, &height));
+      ASSERT_EQ(width, 800);
+      differing = 0;
+      for (uint32_t p : argb) {
+        if (p != argb[argb.size() / 2]) differing++;
+      }
+      if (differing > argb.size() / 4) break;
     }
-    std::vector<uint32_t> argb;
-    int width = 0, height = 0;
-    ASSERT_TRUE(mApp->CaptureScreen(&argb, &width, &height));
-    ASSERT_EQ(width, 800);
-    size_t differing = 0;
-    for (uint32_t p : argb)
-      if (p != argb[argb.size() / 2]) differing++;
     EXPECT_GT(differing, argb.size() / 4) << "the level picture shows";
     if (c.location == 1 && c.level == 1) {
       // Dark level: far from the pointer (top-left corner) it is darker than at it.
