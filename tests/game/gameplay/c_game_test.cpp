@@ -22,6 +22,7 @@
 #include "game/screens/c_fade.h"
 #include "game/screens/c_game_dialogs.h"
 #include "game/screens/text_banner.h"
+#include "game/game_test_app.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -29,24 +30,9 @@ namespace fs = std::filesystem;
 namespace Kivo::test {
 namespace {
 
-const fs::path kContent = fs::path(KIVO_BINARY_DIR) / "game";
+const fs::path kContent = kGameContent;
 
-class LevelTestApp : public GameApp {
- public:
-  LevelTestApp(Platform& platform, int argc, const char* const* argv, RegistryStore* store)
-      : GameApp(platform, argc, argv) {
-    mSingleInstanceCheck = false;
-    mCursorThreadEnabled = false;
-    mLoadingThreadEnabled = false;
-    SetRegistryStore(store);
-  }
-  void ExitProcess(int code) override { (void)code; }
-  SoundManager* CreateSoundManager() override { return new SoundManager(); }
-  MusicInterface* CreateMusicInterface() override { return new MusicInterface(); }
-  int ShowMessageBox(const std::string&, const std::string&, uint32_t) override { return 0; }
-  void ShowError(const std::string&) override {}
-  using KivoAppBase::StartLoadingThread;
-};
+using LevelTestApp = GameTestApp;
 
 class CGameTest : public ::testing::Test {
  protected:

@@ -23,6 +23,7 @@
 #include "game/screens/c_base_dialog.h"
 #include "game/screens/c_base_menu.h"
 #include "game/screens/c_fade.h"
+#include "game/game_test_app.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 namespace Kivo::test {
 namespace {
 
-const fs::path kContent = fs::path(KIVO_BINARY_DIR) / "game";
+const fs::path kContent = kGameContent;
 
 // Keeps only a count of presented frames (the base keeps every frame).
 class CountingPlatform : public NullPlatform {
@@ -43,31 +44,7 @@ class CountingPlatform : public NullPlatform {
   int mPresentCount = 0;
 };
 
-class TestGameApp : public GameApp {
- public:
-  TestGameApp(Platform& platform, int argc, const char* const* argv, RegistryStore* store)
-      : GameApp(platform, argc, argv) {
-    mSingleInstanceCheck = false;
-    mCursorThreadEnabled = false;
-    mLoadingThreadEnabled = false;
-    SetRegistryStore(store);
-  }
-  void ExitProcess(int code) override { mExitCode = code; }
-  SoundManager* CreateSoundManager() override { return new SoundManager(); }
-  MusicInterface* CreateMusicInterface() override { return new MusicInterface(); }
-  int ShowMessageBox(const std::string& text, const std::string&, uint32_t) override {
-    mMessages.push_back(text);
-    return 0;
-  }
-  void ShowError(const std::string& text) override { mMessages.push_back(text); }
-  using KivoAppBase::StartLoadingThread;
-  using KivoAppBase::TreeMouseDown;
-  using KivoAppBase::TreeMouseMove;
-  using KivoAppBase::TreeMouseUp;
-
-  int mExitCode = -1;
-  std::vector<std::string> mMessages;
-};
+using TestGameApp = GameTestApp;
 
 // A game folder of its own (the save files are written there) whose "data" is the
 // built content's.

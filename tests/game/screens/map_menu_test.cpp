@@ -26,6 +26,7 @@
 #include "game/screens/c_fade.h"
 #include "game/screens/c_map_menu.h"
 #include "game/screens/c_menu_win.h"
+#include "game/game_test_app.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -33,28 +34,9 @@ namespace fs = std::filesystem;
 namespace Kivo::test {
 namespace {
 
-const fs::path kContent = fs::path(KIVO_BINARY_DIR) / "game";
+const fs::path kContent = kGameContent;
 
-class MapTestApp : public GameApp {
- public:
-  MapTestApp(Platform& platform, int argc, const char* const* argv, RegistryStore* store)
-      : GameApp(platform, argc, argv) {
-    mSingleInstanceCheck = false;
-    mCursorThreadEnabled = false;
-    mLoadingThreadEnabled = false;
-    SetRegistryStore(store);
-  }
-  void ExitProcess(int code) override { (void)code; }
-  SoundManager* CreateSoundManager() override { return new SoundManager(); }
-  MusicInterface* CreateMusicInterface() override { return new MusicInterface(); }
-  int ShowMessageBox(const std::string& text, const std::string&, uint32_t) override {
-    mMessages.push_back(text);
-    return 0;
-  }
-  void ShowError(const std::string& text) override { mMessages.push_back(text); }
-  using KivoAppBase::StartLoadingThread;
-  std::vector<std::string> mMessages;
-};
+using MapTestApp = GameTestApp;
 
 struct Progress {
   int location, reachedLocation, level, reachedLevel;

@@ -25,6 +25,7 @@
 #include "game/screens/c_fade.h"
 #include "game/screens/c_game_dialogs.h"
 #include "game/screens/c_player_dialogs.h"
+#include "game/game_test_app.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -32,38 +33,16 @@ namespace fs = std::filesystem;
 namespace Kivo::test {
 namespace {
 
-const fs::path kContent = fs::path(KIVO_BINARY_DIR) / "game";
+const fs::path kContent = kGameContent;
 
-class TestGameApp : public GameApp {
+class TestGameApp : public GameTestApp {
  public:
-  TestGameApp(Platform& platform, int argc, const char* const* argv, RegistryStore* store)
-      : GameApp(platform, argc, argv) {
-    mSingleInstanceCheck = false;
-    mCursorThreadEnabled = false;
-    mLoadingThreadEnabled = false;
-    SetRegistryStore(store);
-  }
-  void ExitProcess(int code) override { (void)code; }
-  SoundManager* CreateSoundManager() override { return new SoundManager(); }
-  MusicInterface* CreateMusicInterface() override { return new MusicInterface(); }
-  int ShowMessageBox(const std::string& text, const std::string&, uint32_t) override {
-    mMessages.push_back(text);
-    return 0;
-  }
-  void ShowError(const std::string& text) override { mMessages.push_back(text); }
-  using KivoAppBase::StartLoadingThread;
-  using KivoAppBase::TreeMouseDown;
-  using KivoAppBase::TreeMouseMove;
-  using KivoAppBase::TreeMouseUp;
-
-  // Puts a screen into the level slot as a transition would (the application owns it).
+  using GameTestApp::GameTestApp;
   void PutLevel(CBaseMenu* screen) {
     mScreens[SCREEN_LEVEL] = screen;
     screen->Resize(0, 0, GetWidth(), GetHeight());
     GetWidgetManager()->AddWidget(screen);
   }
-
-  std::vector<std::string> mMessages;
 };
 
 class DialogsTest : public ::testing::Test {
