@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "engine/app/kivo_app_base.h"
+#include "engine/base/version.h"
 #include "game/gameplay/game_app.h"
 #include "engine/platform/sdl/sdl_platform.h"
 
@@ -52,7 +53,7 @@ void PrintUsage() {
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--version") == 0) {
-      printf("kivo %s\n", KIVO_VERSION_STRING);
+      printf("kivo %s\n", Kivo::KivoVersion());
       return 0;
     }
     if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {

@@ -12,7 +12,7 @@
 #include "engine/graphics/fonts/sys_font.h"
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/memory_image.h"
-#include "engine/platform/code_page.h"
+#include "engine/base/code_page.h"
 #include "engine/resources/imagelib/image_lib.h"
 #include "engine/resources/manager/file_image_loader.h"
 #include "engine/resources/manager/pak_font_host.h"
@@ -74,7 +74,7 @@ int RunFontRender(const std::vector<std::string>& args) {
   }
   const std::string& fontName = positional[0];
   // The shell hands over UTF-8; fonts draw the game's single-byte code page.
-  const std::string text = CodePage("WINDOWS-1251").FromUtf8(positional[1]);
+  const std::string text = Windows1251().FromUtf8Dropping(positional[1]);
   const std::string& outPath = positional[2];
 
   FileImageLoader images;

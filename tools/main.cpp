@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/version.h"
 #include "tools/tool.h"
 
 namespace Kivo::tool {
@@ -44,7 +45,7 @@ int RunVersion(const std::vector<std::string>& args) {
     PrintUsage("version");
     return 0;
   }
-  printf("kivo-tool %s\n", KIVO_VERSION_STRING);
+  printf("kivo-tool %s\n", Kivo::KivoVersion());
   return 0;
 }
 

@@ -1,6 +1,8 @@
 // KivoAppBase: construction, string table, lifecycle, volumes and message boxes.
 #include "engine/app/kivo_app_base.h"
 
+#include "engine/base/version.h"
+
 #include <unistd.h>
 
 #include <cassert>
@@ -467,11 +469,7 @@ void KivoAppBase::FreeExtraImageCaches() {
 
 std::string KivoAppBase::GetFileProductVersion(const std::string& path) {
   (void)path;
-#ifdef KIVO_VERSION_STRING
-  return KIVO_VERSION_STRING;
-#else
-  return std::string();
-#endif
+  return KivoVersion();
 }
 
 double KivoAppBase::GetLoadingProgress() const {

@@ -53,7 +53,7 @@
 #include "engine/graphics/dd_image.h"
 #include "engine/platform/openal/audio_device.h"
 #include "engine/graphics/image_host.h"
-#include "engine/graphics/rect.h"
+#include "engine/base/rect.h"
 #include "engine/platform/platform.h"
 #include "engine/resources/manager/resource_image_loader.h"
 #include "engine/widgets/button_listener.h"

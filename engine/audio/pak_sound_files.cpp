@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/resources/pak/common.h"
+#include "engine/base/paths.h"
 #include "engine/resources/pak/pak_interface.h"
 
 namespace Kivo {
@@ -29,7 +29,5 @@ uint64_t PakSoundFiles::LastWriteTime(const std::string& path) {
   }
   return FileModificationTime(path);
 }
-
-bool PakSoundFiles::MakeDirectories(const std::string& dir) { return Kivo::MakeDirectories(dir); }
 
 }  // namespace Kivo

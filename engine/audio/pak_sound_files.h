@@ -11,7 +11,6 @@ class PakSoundFiles : public DiskSoundFiles {
  public:
   bool ReadFile(const std::string& path, std::vector<uint8_t>* out) override;
   uint64_t LastWriteTime(const std::string& path) override;
-  bool MakeDirectories(const std::string& dir) override;
 };
 
 }  // namespace Kivo

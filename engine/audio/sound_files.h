@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/paths.h"  // ToDiskPath
+
 namespace Kivo {
 
 class SoundFiles {
@@ -32,9 +34,6 @@ class DiskSoundFiles : public SoundFiles {
   bool MakeDirectories(const std::string& dir) override;
   bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes) override;
 };
-
-// '\' → '/'.
-std::string ToDiskPath(const std::string& path);
 
 // $XDG_CACHE_HOME/<company>/<product>/cached/ (default ~/.cache/…), with a trailing '/';
 // "" when neither XDG_CACHE_HOME nor HOME is set.

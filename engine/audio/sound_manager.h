@@ -15,6 +15,8 @@
 
 #include <string>
 
+#include "engine/resources/manager/sound_loader.h"
+
 namespace Kivo {
 
 class SoundInstance {
@@ -40,12 +42,12 @@ class SoundInstance {
   virtual double GetVolume() { return 1.0; }
 };
 
-class SoundManager {
+class SoundManager : public SoundLoader {
  public:
   static constexpr int kMaxSounds = 256;
   static constexpr int kMaxChannels = 32;
 
-  virtual ~SoundManager() = default;
+  ~SoundManager() override = default;
   // Whether an audio device exists (false: everything is silent).
   virtual bool Initialized() { return false; }
   // Slot already loaded from exactly this name, else the highest free slot loaded with
@@ -56,18 +58,18 @@ class SoundManager {
   }
   // fileName is the path without extension; tries the decoded-sound cache, then
   // .wav, .ogg, .au. False for ids outside 0..255 or when nothing could be loaded.
-  virtual bool LoadSound(int id, const std::string& fileName) {
+  bool LoadSound(int id, const std::string& fileName) override {
     (void)fileName;
     return id >= 0 && id < kMaxSounds;
   }
-  virtual void ReleaseSound(int id) { (void)id; }
+  void ReleaseSound(int id) override { (void)id; }
   // Volume for all effects (multiplied into every instance's level).
   virtual void SetVolume(double volume) { (void)volume; }
-  virtual bool SetDefaultVolume(int id, double volume) {
+  bool SetDefaultVolume(int id, double volume) override {
     (void)volume;
     return id >= 0 && id < kMaxSounds;
   }
-  virtual bool SetDefaultPan(int id, int pan) {
+  bool SetDefaultPan(int id, int pan) override {
     (void)pan;
     return id >= 0 && id < kMaxSounds;
   }
@@ -85,7 +87,7 @@ class SoundManager {
   virtual void Flush() {}
   virtual void StopAllSounds() {}
   // Lowest free slot, or -1.
-  virtual int FindFreeSoundId() { return 0; }
+  int FindFreeSoundId() override { return 0; }
   virtual int GetNumSounds() { return 0; }
 };
 

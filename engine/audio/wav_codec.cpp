@@ -20,7 +20,11 @@ void Put32(std::vector<uint8_t>& v, uint32_t x) {
   Put16(v, x & 0xffff);
   Put16(v, x >> 16);
 }
-void PutTag(std::vector<uint8_t>& v, const char* tag) { v.insert(v.end(), tag, tag + 4); }
+// Four bytes appended one by one: GCC 12 misreads a four-byte range insert into an empty
+// vector as an overflow (-Wstringop-overflow), which warnings-as-errors builds reject.
+void PutTag(std::vector<uint8_t>& v, const char* tag) {
+  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(tag[i]));
+}
 
 bool Fail(std::string* error, const char* why) {
   if (error) *error = why;

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/graphics/color.h"
-#include "engine/graphics/rect.h"
+#include "engine/base/color.h"
+#include "engine/base/rect.h"
 
 namespace Kivo {
 

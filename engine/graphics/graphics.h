@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/color.h"
+#include "engine/base/color.h"
 #include "engine/graphics/draw_mode.h"
 #include "engine/graphics/image.h"
 #include "engine/graphics/matrix3.h"
-#include "engine/graphics/rect.h"
+#include "engine/base/rect.h"
 #include "engine/graphics/tex_vertex.h"
 #include "engine/graphics/transform.h"
 

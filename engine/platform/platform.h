@@ -26,7 +26,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/graphics/rect.h"
+#include "engine/base/rect.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/window_messages.h"
 

@@ -1,5 +1,7 @@
 #include "engine/platform/registry_store.h"
 
+#include "engine/base/atomic_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -232,65 +234,23 @@ bool RegistryStore::SaveNow() {
 }
 
 bool RegistryStore::SaveLocked() {
-  // Create the folders.
-  std::string dir = mPath.substr(0, mPath.find_last_of('/') == std::string::npos
-                                        ? 0
-                                        : mPath.find_last_of('/'));
-  if (!dir.empty()) {
-    for (size_t p = 1; p <= dir.size(); ++p) {
-      if (p == dir.size() || dir[p] == '/') {
-        std::string part = dir.substr(0, p);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-          return FailLocked(Errno("cannot create folder", part));
-        }
-      }
-    }
-  }
-  std::string text = SerializeLocked();
-
-  std::string tmpl = mPath + ".XXXXXX";
-  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) return FailLocked(Errno("cannot create temporary file for", mPath));
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      std::string err = Errno("cannot write", tmpl);
-      ::close(fd);
-      ::unlink(tmpl.c_str());
-      return FailLocked(err);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) {
-    std::string err = Errno("cannot flush", tmpl);
-    ::close(fd);
-    ::unlink(tmpl.c_str());
-    return FailLocked(err);
-  }
-  ::close(fd);
+  // The settings are the user's own: folders 0700, file 0600.
+  AtomicWriteOptions options;
+  options.mMode = 0600;
+  options.mCreateFolders = true;
+  options.mFolderMode = 0700;
+  const std::string text = SerializeLocked();
+  AtomicFileWriter writer;
+  std::string error;
+  if (!writer.Stage(mPath, text.data(), text.size(), options, &error)) return FailLocked(error);
   if (mProtectDamaged) {
     // Keep the damaged original for the user instead of destroying it.
     std::string bad = mPath + ".bad";
     if (::rename(mPath.c_str(), bad.c_str()) != 0 && errno != ENOENT) {
-      std::string err = Errno("cannot set aside damaged file", mPath);
-      ::unlink(tmpl.c_str());
-      return FailLocked(err);
+      return FailLocked(Errno("cannot set aside damaged file", mPath));
     }
   }
-  if (::rename(tmpl.c_str(), mPath.c_str()) != 0) {
-    std::string err = Errno("cannot replace", mPath);
-    ::unlink(tmpl.c_str());
-    return FailLocked(err);
-  }
-  if (!dir.empty()) {
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-      ::fsync(dfd);
-      ::close(dfd);
-    }
-  }
+  if (!writer.Commit(&error)) return FailLocked(error);
   mProtectDamaged = false;
   mBatchDirty = false;
   return true;

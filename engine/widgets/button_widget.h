@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "engine/graphics/color.h"
-#include "engine/graphics/rect.h"
+#include "engine/base/color.h"
+#include "engine/base/rect.h"
 #include "engine/widgets/widget.h"
 
 namespace Kivo {

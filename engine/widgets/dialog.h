@@ -9,7 +9,7 @@
 #include <climits>
 #include <string>
 
-#include "engine/graphics/color.h"
+#include "engine/base/color.h"
 #include "engine/widgets/button_listener.h"
 #include "engine/widgets/widget.h"
 

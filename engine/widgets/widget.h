@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/color.h"
-#include "engine/graphics/rect.h"
+#include "engine/base/color.h"
+#include "engine/base/rect.h"
 #include "engine/widgets/widget_container.h"
 
 namespace Kivo {

@@ -7,7 +7,7 @@
 
 #include <list>
 
-#include "engine/graphics/rect.h"
+#include "engine/base/rect.h"
 #include "engine/widgets/widget_flags.h"
 
 namespace Kivo {

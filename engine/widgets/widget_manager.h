@@ -12,7 +12,7 @@
 #include <list>
 #include <vector>
 
-#include "engine/graphics/rect.h"
+#include "engine/base/rect.h"
 #include "engine/widgets/widget_container.h"
 #include "engine/widgets/widget_flags.h"
 

@@ -1,5 +1,7 @@
 #include "game/persistence/save_file.h"
 
+#include "engine/base/atomic_file.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -12,30 +14,6 @@ namespace {
 
 std::string ErrnoText(const char* what, const std::string& path, int err) {
   return std::string(what) + " \"" + path + "\": " + std::strerror(err);
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-std::string ParentFolder(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 bool Exists(const std::string& path) {
@@ -130,52 +108,16 @@ bool WriteSaveFile(const std::string& path, const std::vector<uint8_t>& bytes, b
                    std::string& keptAs, std::string& error) {
   keptAs.clear();
   error.clear();
-  if (path.empty()) {
-    error = "no file name to write to";
-    return false;
-  }
-  std::string temp = path + ".tmp-XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = ErrnoText("cannot create a temporary file for", path, errno);
-    return false;
-  }
-  // mkostemp creates 0600; save files are ordinary files of the user.
-  ::fchmod(fd, 0644);
-  bool ok = WriteAll(fd, bytes.data(), bytes.size());
-  int err = errno;
-  if (ok && ::fsync(fd) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    error = ErrnoText("cannot write", path, err);
-    return false;
-  }
+  AtomicFileWriter writer;
+  if (!writer.Stage(path, bytes.data(), bytes.size(), AtomicWriteOptions{}, &error)) return false;
   bool movedAway = false;
-  if (keepOld && !KeepOld(path, keptAs, movedAway, error)) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    err = errno;
-    ::unlink(temp.c_str());
+  if (keepOld && !KeepOld(path, keptAs, movedAway, error)) return false;
+  if (!writer.Commit(&error)) {
+    // Put the damaged file back where it was, or drop the extra link to it.
     if (movedAway) ::rename(keptAs.c_str(), path.c_str());
     if (!movedAway && !keptAs.empty()) ::unlink(keptAs.c_str());
     keptAs.clear();
-    error = ErrnoText("cannot replace", path, err);
     return false;
-  }
-  // Make the rename itself durable.
-  int dfd = ::open(ParentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <span>
 
+#include "engine/base/paths.h"
 #include "engine/graphics/dd_image.h"
 #include "engine/resources/manager/resource_image_loader.h"
 #include "engine/resources/pak/pak_interface.h"
@@ -15,7 +16,7 @@ namespace {
 // failed open, seek or short read.
 bool ReadFileRange(const std::string& path, uint32_t offset, uint32_t size,
                    std::vector<uint8_t>& out, std::string& error) {
-  FILE* file = std::fopen(Kivo::PakDiskPath(path).c_str(), "rb");
+  FILE* file = std::fopen(Kivo::ToDiskPath(path).c_str(), "rb");
   if (!file) {
     error = "cannot open the file";
     return false;
@@ -72,7 +73,7 @@ bool DataTables::Load(const std::string& dtmPath, const std::string& dttPath) {
 
   std::vector<uint8_t> dtm;
   std::string error;
-  if (!Kivo::ReadFileBytes(Kivo::PakDiskPath(dtmPath), dtm, error)) return fail(dtmPath, error);
+  if (!Kivo::ReadFileBytes(Kivo::ToDiskPath(dtmPath), dtm, error)) return fail(dtmPath, error);
   Kivo::DtmHeader header;
   if (!Kivo::ReadDtmHeader(dtm, header, error)) return fail(dtmPath, error);
   if (!Kivo::ReadSceneDirectory(dtm, header, mDirectory, error)) return fail(dtmPath, error);
@@ -89,7 +90,7 @@ bool DataTables::Load(const std::string& dtmPath, const std::string& dttPath) {
   for (size_t i = 0; i < rows.size(); ++i) mImages[i].mRow = std::move(rows[i]);
 
   std::vector<uint8_t> dtt;
-  if (!Kivo::ReadFileBytes(Kivo::PakDiskPath(dttPath), dtt, error)) return fail(dttPath, error);
+  if (!Kivo::ReadFileBytes(Kivo::ToDiskPath(dttPath), dtt, error)) return fail(dttPath, error);
   if (dtt.empty()) return fail(dttPath, "the file is empty");
   if (!Kivo::ReadTextTable(dtt, mTexts, error)) return fail(dttPath, error);
 

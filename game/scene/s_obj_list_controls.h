@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/rect.h"
+#include "engine/base/rect.h"
 #include "game/scene/s_obj.h"
 #include "game/scene/s_obj_sprite.h"
 

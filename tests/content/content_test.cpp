@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "game/scene/formats/data_check.h"
-#include "game/scene/formats/diagnostics.h"
+#include "engine/base/diagnostics.h"
 #include "game/scene/formats/effect_file.h"
 #include "game/scene/formats/file_io.h"
 #include "game/scene/formats/scene_table.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/platform/code_page.h"
+#include "engine/base/code_page.h"
 #include "engine/platform/fonts/glyph_rasterizer.h"
 #include "engine/resources/imagelib/image_lib.h"
 #include "game/scene/formats/file_io.h"

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/scene/formats/diagnostics.h"
+#include "engine/base/diagnostics.h"
 
 namespace Kivo {
 

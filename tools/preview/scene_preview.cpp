@@ -22,7 +22,7 @@
 #include "engine/resources/imagelib/memory_image_copy.h"
 #include "engine/resources/manager/file_image_loader.h"
 #include "engine/resources/manager/resource_manager.h"
-#include "game/scene/formats/code_page.h"
+#include "engine/base/code_page.h"
 #include "game/scene/formats/file_io.h"
 #include "game/scene/formats/scene_table.h"
 #include "game/scene/formats/text_table.h"
@@ -572,7 +572,7 @@ bool RenderScenePreview(const std::string& dataDir, const std::string& sceneName
   if (!haveTexts) diags.Warning(dttPath, 0, error + "; texts are not drawn");
 
   std::string name;
-  if (!Utf8ToCp1251(sceneName, name, error)) {
+  if (!Windows1251().FromUtf8(sceneName, Unconvertible::kFail, &name, &error)) {
     diags.Error(dtmPath, 0, "scene name \"" + sceneName + "\": " + error);
     return false;
   }

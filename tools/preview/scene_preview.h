@@ -31,7 +31,7 @@
 #include <string>
 
 #include "engine/graphics/memory_image.h"
-#include "game/scene/formats/diagnostics.h"
+#include "engine/base/diagnostics.h"
 
 namespace Kivo {
 

@@ -18,7 +18,7 @@
 #include "engine/app/display/d3d_interface.h"
 #include "engine/app/display/d3d_tester.h"
 #include "engine/graphics/native_display.h"
-#include "engine/graphics/rect.h"
+#include "engine/base/rect.h"
 
 namespace Kivo {
 

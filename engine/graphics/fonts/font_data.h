@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/color.h"
+#include "engine/base/color.h"
 #include "engine/graphics/fonts/desc_parser.h"
 #include "engine/graphics/fonts/font_host.h"
-#include "engine/graphics/rect.h"
+#include "engine/base/rect.h"
 
 namespace Kivo {
 

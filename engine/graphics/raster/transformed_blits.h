@@ -7,7 +7,7 @@
 
 #include "engine/graphics/matrix3.h"
 #include "engine/graphics/raster/pixel_writer.h"
-#include "engine/graphics/rect.h"
+#include "engine/base/rect.h"
 #include "engine/graphics/tex_vertex.h"
 
 namespace Kivo::raster {

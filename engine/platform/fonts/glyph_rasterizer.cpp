@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "engine/platform/code_page.h"
+#include "engine/base/code_page.h"
 
 namespace Kivo {
 

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/rect.h"
+#include "engine/base/rect.h"
 
 namespace Kivo {
 

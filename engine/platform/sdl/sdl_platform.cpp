@@ -83,7 +83,7 @@ bool SdlPlatform::CreateMainWindow(const WindowDesc& desc) {
   if (!desc.mVisible) flags |= SDL_WINDOW_HIDDEN;
   int x = desc.mX == kWindowCentered ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : desc.mX;
   int y = desc.mY == kWindowCentered ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : desc.mY;
-  std::string title = mCodePage.ToUtf8(desc.mTitle);
+  std::string title = mCodePage.ToUtf8Dropping(desc.mTitle);
   mWindow = SDL_CreateWindow(title.c_str(), x, y, desc.mWidth, desc.mHeight, flags);
   if (mWindow == nullptr) return Fail(SdlError("cannot create the window"));
   mWindowId = SDL_GetWindowID(mWindow);
@@ -181,7 +181,7 @@ bool SdlPlatform::ResizeWindow(int width, int height) {
 
 void SdlPlatform::SetTitle(const std::string& title) {
   mDesc.mTitle = title;
-  if (mWindow != nullptr) SDL_SetWindowTitle(mWindow, mCodePage.ToUtf8(title).c_str());
+  if (mWindow != nullptr) SDL_SetWindowTitle(mWindow, mCodePage.ToUtf8Dropping(title).c_str());
 }
 
 Point SdlPlatform::GetLogicalSize() const {
@@ -324,7 +324,7 @@ void SdlPlatform::Translate(const SDL_Event& event) {
       // Left Alt + key is a system character (a menu accelerator), never
       // typing; AltGr (right Alt) still types.
       if ((SDL_GetModState() & KMOD_LALT) != 0) break;
-      for (char c : mCodePage.FromUtf8(event.text.text)) {
+      for (char c : mCodePage.FromUtf8Dropping(event.text.text)) {
         Queue(WM_CHAR, static_cast<uint8_t>(c), 1);
       }
       break;
@@ -552,8 +552,8 @@ void SdlPlatform::ReleaseCursors() {
 
 int SdlPlatform::ShowMessageBox(const std::string& text, const std::string& caption,
                                 uint32_t flags) {
-  std::string utfText = mCodePage.ToUtf8(text);
-  std::string utfCaption = mCodePage.ToUtf8(caption);
+  std::string utfText = mCodePage.ToUtf8Dropping(text);
+  std::string utfCaption = mCodePage.ToUtf8Dropping(caption);
   std::vector<SDL_MessageBoxButtonData> buttons;
   const auto returnKey = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
   const auto escapeKey = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
@@ -600,7 +600,7 @@ int SdlPlatform::ShowMessageBox(const std::string& text, const std::string& capt
 
 bool SdlPlatform::SetClipboardText(const std::string& text) {
   if (!mInitialized) return Fail("video is not initialised");
-  if (SDL_SetClipboardText(mCodePage.ToUtf8(text).c_str()) != 0) {
+  if (SDL_SetClipboardText(mCodePage.ToUtf8Dropping(text).c_str()) != 0) {
     return Fail(SdlError("cannot set the clipboard"));
   }
   return true;
@@ -610,7 +610,7 @@ std::string SdlPlatform::GetClipboardText() {
   if (!mInitialized || !SDL_HasClipboardText()) return std::string();
   char* text = SDL_GetClipboardText();
   if (text == nullptr) return std::string();
-  std::string out = mCodePage.FromUtf8(text);
+  std::string out = mCodePage.FromUtf8Dropping(text);
   SDL_free(text);
   return out;
 }

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/platform/code_page.h"
+#include "engine/base/code_page.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/timer_list.h"
 

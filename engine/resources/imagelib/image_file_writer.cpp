@@ -1,7 +1,7 @@
 // WriteJPEGImage / WritePNGImage: encode in memory, then replace the disk file.
-#include <cstdio>
 #include <string>
-#include <unistd.h>
+
+#include "engine/base/atomic_file.h"
 
 #include "engine/resources/imagelib/image_lib.h"
 #include "engine/resources/imagelib/image_lib_internal.h"
@@ -11,24 +11,13 @@ namespace {
 
 constexpr int kJpegQuality = 80;
 
-// Writes bytes to a temporary file next to fileName and renames it over fileName, so
-// a failed write never leaves a partial image (nor destroys an older one).
+// Replaces fileName all or nothing, so a failed write never leaves a partial image (nor
+// destroys an older one).
 bool ReplaceFile(const std::string& fileName, const std::string& bytes) {
-  std::string temporary = fileName + ".tmp" + std::to_string(getpid());
-  FILE* file = fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    detail::SetError("%s: cannot create file", fileName.c_str());
-    return false;
-  }
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = fflush(file) == 0 && ok;
-  ok = fclose(file) == 0 && ok;
-  if (ok && rename(temporary.c_str(), fileName.c_str()) != 0) ok = false;
-  if (!ok) {
-    remove(temporary.c_str());
-    detail::SetError("%s: write failed", fileName.c_str());
-  }
-  return ok;
+  std::string error;
+  if (WriteFileAtomic(fileName, bytes, AtomicWriteOptions{}, &error)) return true;
+  detail::SetError("%s", error.c_str());
+  return false;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <strings.h>
 
-#include "engine/audio/sound_manager.h"
+#include "engine/resources/manager/sound_loader.h"
 #include "engine/graphics/fonts/image_font.h"
 #include "engine/graphics/fonts/sys_font.h"
 #include "engine/resources/manager/pak_font_host.h"
@@ -74,7 +74,7 @@ void FontRes::DeleteResource() {
 
 // [SECTION] Construction and errors
 
-ResourceManager::ResourceManager(ResourceImageLoader* images, SoundManager* sounds,
+ResourceManager::ResourceManager(ResourceImageLoader* images, SoundLoader* sounds,
                                  PakInterfaceBase* pak)
     : mImages(images), mSounds(sounds), mPak(pak),
       mFontHost(std::make_unique<PakFontHost>(images, pak)) {}

@@ -3,9 +3,9 @@
 // hands the loaded objects out by id and frees groups again.
 //
 // Dependencies (not owned, must outlive the manager): images come from a
-// ResourceImageLoader (the application's shared-image loader), sounds from the
-// SoundManager, files (manifest, font descriptors) through the pak file layer (null =
-// the process file layer). Fonts are built here (ImageFont, SysFont).
+// ResourceImageLoader (the application's shared-image loader), sounds from a
+// SoundLoader (the audio layer's SoundManager), files (manifest, font descriptors)
+// through the pak file layer (null = the process file layer). Fonts are built here (ImageFont, SysFont).
 //
 // Errors: every error goes through Fail; the first one wins and is kept in
 // GetErrorText (with " on Line N in File 'name'" while a manifest is parsed). The three
@@ -28,7 +28,7 @@
 namespace Kivo {
 
 class Font;
-class SoundManager;
+class SoundLoader;
 class XMLParser;
 class PakInterfaceBase;
 struct XmlNode;
@@ -75,7 +75,7 @@ class ImageRes : public BaseRes {
 class SoundRes : public BaseRes {
  public:
   // sounds: not owned; releases the slot on delete.
-  explicit SoundRes(SoundManager* sounds) : mSounds(sounds) { mType = kSound; }
+  explicit SoundRes(SoundLoader* sounds) : mSounds(sounds) { mType = kSound; }
   void DeleteResource() override;
   bool IsLoaded() const override { return mSoundId != -1; }
 
@@ -84,7 +84,7 @@ class SoundRes : public BaseRes {
   int mPanning = 0;
 
  private:
-  SoundManager* mSounds;
+  SoundLoader* mSounds;
 };
 
 class FontRes : public BaseRes {
@@ -106,7 +106,7 @@ class ResourceManager {
  public:
   using ResMap = std::map<std::string, std::unique_ptr<BaseRes>>;
 
-  ResourceManager(ResourceImageLoader* images, SoundManager* sounds,
+  ResourceManager(ResourceImageLoader* images, SoundLoader* sounds,
                   PakInterfaceBase* pak = nullptr);
   ResourceManager(const ResourceManager&) = delete;
   ResourceManager& operator=(const ResourceManager&) = delete;
@@ -171,7 +171,7 @@ class ResourceManager {
   std::string mErrorText;
   bool mHadError = false;
   ResourceImageLoader* mImages;  // not owned
-  SoundManager* mSounds;         // not owned, may be null (sounds then fail to load)
+  SoundLoader* mSounds;         // not owned, may be null (sounds then fail to load)
   PakInterfaceBase* mPak;        // not owned, may be null
   std::unique_ptr<FontHost> mFontHost;
   std::string mCurrentGroupId;

@@ -9,6 +9,8 @@
 // [SECTION] Process instance and free functions
 #include "engine/resources/pak/pak_interface.h"
 
+#include "engine/base/paths.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -135,12 +137,6 @@ std::string PakNormalizeName(const std::string& name, const std::string& current
 
 std::string PakNormalizeName(const std::string& name) { return PakNormalizeName(name, CurrentDir()); }
 
-std::string PakDiskPath(const std::string& name) {
-  std::string out = name;
-  std::replace(out.begin(), out.end(), '\\', '/');
-  return out;
-}
-
 void PakScramble(uint8_t* dst, const uint8_t* src, size_t n) {
   // 16-byte vectors, four at a time, so the copy runs near memcpy speed.
   typedef uint8_t Vec16 __attribute__((vector_size(16)));
@@ -166,7 +162,7 @@ void PakScramble(uint8_t* dst, const uint8_t* src, size_t n) {
 namespace {
 
 PakFile* DiskOpen(const char* name, const char* mode) {
-  FILE* fp = fopen(PakDiskPath(name).c_str(), mode);
+  FILE* fp = fopen(ToDiskPath(name).c_str(), mode);
   if (fp == nullptr) return nullptr;
   PakFile* file = new PakFile;
   file->fp = fp;
@@ -223,7 +219,7 @@ PakInterface::~PakInterface() {
 
 bool PakInterface::MountArchive(const std::string& path) {
   mErrorText.clear();
-  std::string diskPath = PakDiskPath(path);
+  std::string diskPath = ToDiskPath(path);
   int fd = open(diskPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     mErrorText = "Cannot open archive " + path + ": " + strerror(errno);
@@ -501,7 +497,7 @@ PakFindHandle PakInterface::FindFirstFile(const char* pattern, PakFindData* find
   auto search = std::make_unique<Search>();
   search->pattern = PakNormalizeName(pattern);
   // The disk is searched with the caller's spelling: disk names are case-sensitive.
-  std::string disk = PakDiskPath(pattern);
+  std::string disk = ToDiskPath(pattern);
   size_t slash = disk.rfind('/');
   if (slash == std::string::npos) {
     search->diskPattern = disk;

@@ -166,9 +166,6 @@ PakInterface* GetPakInterface();
 std::string PakNormalizeName(const std::string& name, const std::string& currentDir);
 std::string PakNormalizeName(const std::string& name);  // uses the process's cwd
 
-// A disk path from an engine name: every "\" becomes "/".
-std::string PakDiskPath(const std::string& name);
-
 // XORs n bytes from src into dst with kPakScrambleKey (dst may equal src).
 void PakScramble(uint8_t* dst, const uint8_t* src, size_t n);
 

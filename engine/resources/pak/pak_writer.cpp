@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/resources/pak/common.h"
+#include "engine/base/atomic_file.h"
+#include "engine/base/paths.h"
 #include "engine/resources/pak/pak_interface.h"
 
 namespace Kivo {
@@ -84,7 +85,7 @@ bool PakWriter::AddTree(const std::string& diskDir, const std::string& prefix) {
 }
 
 bool PakWriter::AddDirectory(const std::string& dir) {
-  return AddTree(RemoveTrailingSlash(PakDiskPath(dir)), "");
+  return AddTree(RemoveTrailingSlash(ToDiskPath(dir)), "");
 }
 
 std::string PakWriter::Serialize() const {
@@ -105,29 +106,8 @@ std::string PakWriter::Serialize() const {
 }
 
 bool PakWriter::Write(const std::string& path) {
-  std::string disk = PakDiskPath(path);
-  std::string tmp = disk + ".tmp";
-  std::string bytes = Serialize();
-  FILE* f = fopen(tmp.c_str(), "wb");
-  if (f == nullptr) {
-    mErrorText = "Cannot create " + tmp + ": " + strerror(errno);
-    return false;
-  }
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = fflush(f) == 0 && ok;
-  ok = fsync(fileno(f)) == 0 && ok;
-  ok = fclose(f) == 0 && ok;
-  if (!ok) {
-    mErrorText = "Cannot write " + tmp + ": " + strerror(errno);
-    unlink(tmp.c_str());
-    return false;
-  }
-  if (rename(tmp.c_str(), disk.c_str()) != 0) {
-    mErrorText = "Cannot rename " + tmp + " to " + disk + ": " + strerror(errno);
-    unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  const std::string bytes = Serialize();
+  return WriteFileAtomic(ToDiskPath(path), bytes, AtomicWriteOptions{}, &mErrorText);
 }
 
 }  // namespace Kivo

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "game/scene/formats/code_page.h"
+#include "engine/base/code_page.h"
 #include "game/scene/formats/effect_file.h"
 #include "game/scene/formats/file_io.h"
 #include "game/scene/formats/scene_table.h"

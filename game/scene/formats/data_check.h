@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "game/scene/formats/diagnostics.h"
+#include "engine/base/diagnostics.h"
 
 namespace Kivo {
 

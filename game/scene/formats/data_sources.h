@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "game/scene/formats/diagnostics.h"
+#include "engine/base/diagnostics.h"
 #include "game/scene/formats/scene_table.h"
 #include "game/scene/formats/source_context.h"
 #include "game/scene/formats/text_table.h"

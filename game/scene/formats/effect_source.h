@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game/scene/formats/diagnostics.h"
+#include "engine/base/diagnostics.h"
 #include "game/scene/formats/effect_file.h"
 #include "game/scene/formats/source_context.h"
 

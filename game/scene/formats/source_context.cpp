@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/scene/formats/code_page.h"
+#include "engine/base/code_page.h"
 #include "game/scene/formats/file_io.h"
 
 namespace Kivo {
@@ -48,7 +48,7 @@ bool SourceContext::OnlyMembers(const SourceValue& obj, std::initializer_list<co
 bool SourceContext::Text(const SourceValue& v, const std::string& what, std::string& cp1251) {
   if (!Expect(v, SourceValue::Kind::kString, what)) return false;
   std::string error;
-  if (!Utf8ToCp1251(v.mText, cp1251, error)) {
+  if (!Windows1251().FromUtf8(v.mText, Unconvertible::kFail, &cp1251, &error)) {
     Error(v.mLine, what + ": " + error);
     return false;
   }
@@ -97,7 +97,7 @@ bool SourceContext::Floats(const SourceValue& v, size_t count, const std::string
 bool TextForSource(const std::string& cp1251, const std::string& file, const std::string& where,
                    Diagnostics& diags, std::string& utf8) {
   std::string error;
-  if (Cp1251ToUtf8(cp1251, utf8, error)) return true;
+  if (Windows1251().ToUtf8(cp1251, Unconvertible::kFail, &utf8, &error)) return true;
   diags.Error(file, 0, where + ": " + error);
   return false;
 }

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "game/scene/formats/diagnostics.h"
+#include "engine/base/diagnostics.h"
 #include "game/scene/formats/source_value.h"
 
 namespace Kivo {

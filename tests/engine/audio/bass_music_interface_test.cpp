@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "audio_test_util.h"
+#include "engine/audio/audio_test_util.h"
 #include "support/temp_dir.h"
 
 namespace Kivo {

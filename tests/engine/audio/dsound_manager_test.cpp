@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "audio_test_util.h"
+#include "engine/audio/audio_test_util.h"
 #include "support/temp_dir.h"
 
 namespace Kivo {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "audio_test_util.h"
+#include "engine/audio/audio_test_util.h"
 #include "engine/audio/dsound_manager.h"
 #include "engine/resources/pak/pak_interface.h"
 #include "engine/resources/pak/pak_writer.h"

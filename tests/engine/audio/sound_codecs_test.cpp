@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "audio_test_util.h"
+#include "engine/audio/audio_test_util.h"
 
 namespace Kivo {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/memory_image.h"
-#include "fake_font.h"
+#include "engine/graphics/fake_font.h"
 #include "support/golden.h"
-#include "test_images.h"
+#include "engine/graphics/test_images.h"
 
 namespace Kivo {
 namespace {

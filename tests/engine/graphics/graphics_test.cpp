@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/graphics/memory_image.h"
-#include "fake_font.h"
-#include "recording_image.h"
+#include "engine/graphics/fake_font.h"
+#include "engine/graphics/recording_image.h"
 
 namespace Kivo {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/memory_image.h"
-#include "test_images.h"
+#include "engine/graphics/test_images.h"
 
 namespace Kivo {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "temp_folder.h"
+#include "engine/platform/temp_folder.h"
 
 namespace Kivo {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "temp_folder.h"
+#include "engine/platform/temp_folder.h"
 
 namespace Kivo {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "save_bytes.h"
+#include "game/persistence/save_bytes.h"
 #include "support/temp_dir.h"
 
 namespace Kivo {

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "game/persistence/player_profiles.h"
-#include "save_bytes.h"
+#include "game/persistence/save_bytes.h"
 #include "support/temp_dir.h"
 
 namespace Kivo {

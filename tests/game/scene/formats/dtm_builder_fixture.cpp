@@ -1,4 +1,4 @@
-#include "dtm_builder_fixture.h"
+#include "game/scene/formats/dtm_builder_fixture.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dtm_builder_fixture.h"
+#include "game/scene/formats/dtm_builder_fixture.h"
 
 namespace Kivo {
 namespace {

@@ -1,0 +1,298 @@
+// Loading the tables, building scenes into object lists, and the image and text
+// lookups, from data files written by the formats library.
+#include <fstream>
+
+#include "engine/graphics/dd_image.h"
+#include "game/scene/formats/file_io.h"
+#include "game/scene/scene_fixture.h"
+#include "game/scene/s_obj_ambient.h"
+#include "game/scene/s_obj_controls.h"
+#include "game/scene/s_obj_list_controls.h"
+#include "game/scene/s_obj_sprite.h"
+
+namespace scene_test {
+namespace {
+
+using Kivo::SceneRecord;
+
+const std::type_info& TypeOf(const sObj* object) { return typeid(*object); }
+
+Kivo::SceneTable MenuTable() {
+  Kivo::SceneTable t;
+  t.mScenes.push_back({"Main", Record("Main", 0, 0, 0, 0, 0,
+                                      {{"_sNameGame", "Kivo"}, {"_iXRes", "800"}, {"_iYRes", "600"}},
+                                      {Record("ignored", 3, 0, 0, 1, 1)})});
+  t.mScenes.push_back(
+      {"mnMenu",
+       Record("root", 2, 0, 0, 800, 600, {},
+              {Record("sprBack", 3, 0, 0, 800, 600, {{"_keyImg", "back"}}),
+               Record("panel", 1, 100, 100, 200, 200, {},
+                      {Record("btnStart", 4, 110, 110, 80, 20), Record("chkSound", 11, 110, 140, 20, 20)}),
+               Record("txtTitle", 5, 10, 10, 200, 50, {{"_keyText", "title"}}),
+               Record("odd", 99, 0, 0, 1, 1)})});
+  t.mImages = {ImageRowOf("back", "images/back.png", "0", 1, 1)};
+  return t;
+}
+
+Kivo::TextTable Texts() {
+  Kivo::TextTable texts;
+  texts.mEntries = {{"title", "Hello"}, {"title", "second"}};
+  return texts;
+}
+
+TEST_F(SceneTest, BuildsTheSceneInPreOrderWithParentsAndClasses) {
+  mLoader.Add("images/back", 4, 4, 0xFF0000FF);
+  ASSERT_TRUE(LoadTables(MenuTable(), Texts())) << GetDataTables().GetLastError();
+  SceneObjectList list;
+  ASSERT_TRUE(LoadScene("mnMenu", list));
+
+  const char* names[] = {"root", "sprBack", "panel", "btnStart", "chkSound", "txtTitle", "odd"};
+  const int parents[] = {-1, 0, 0, 2, 2, 0, 0};
+  ASSERT_EQ(list.size(), 7u);
+  for (size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i]->mName, names[i]);
+    const int parent = parents[i];
+    EXPECT_EQ(list[i]->mParent, parent < 0 ? nullptr : list[static_cast<size_t>(parent)].get())
+        << names[i];
+  }
+  EXPECT_EQ(TypeOf(list[0].get()), typeid(sObj)) << "type 2 is a plain grouping node";
+  EXPECT_NE(dynamic_cast<sObjSprite*>(list[1].get()), nullptr);
+  EXPECT_EQ(TypeOf(list[2].get()), typeid(sObj)) << "type 1 is a plain grouping node";
+  EXPECT_NE(dynamic_cast<sObjButton*>(list[3].get()), nullptr);
+  EXPECT_NE(dynamic_cast<sObjCheck*>(list[4].get()), nullptr);
+  EXPECT_EQ(TypeOf(list[6].get()), typeid(sObj)) << "an unknown code builds a safe plain node";
+  EXPECT_EQ(list[6]->mTypeCode, 99u);
+
+  auto* text = dynamic_cast<sObjText*>(list[5].get());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->mText, "Hello") << "the first text of a key";
+  EXPECT_FLOAT_EQ(list[3]->mQuad.x3, 190.0f);
+  EXPECT_FLOAT_EQ(list[3]->mQuad.y3, 130.0f);
+
+  EXPECT_EQ(FindObject(list, "btnStart"), list[3].get());
+  EXPECT_EQ(FindObject(list, "btnstart"), nullptr);
+  EXPECT_EQ(FindObjectIndex(list, "txtTitle"), 5);
+  EXPECT_EQ(FindObjectIndex(list, "none"), -1);
+  EXPECT_EQ(GetProperty(list[1].get(), "_keyImg"), "back");
+  EXPECT_EQ(GetProperty(nullptr, "_keyImg"), "");
+  EXPECT_TRUE(mMessages.empty());
+
+  // A second scene appends behind the first.
+  ASSERT_TRUE(LoadScene("mnMenu", list));
+  EXPECT_EQ(list.size(), 14u);
+  EXPECT_EQ(list[7]->mParent, nullptr);
+  DestroySceneObjects(list);
+  EXPECT_TRUE(list.empty());
+}
+
+TEST_F(SceneTest, MainRecordBuildsItsRootOnly) {
+  ASSERT_TRUE(LoadTables(MenuTable(), Texts()));
+  SceneObjectList list;
+  ASSERT_TRUE(LoadScene("Main", list));
+  ASSERT_EQ(list.size(), 1u) << "children of a type-0 root are never built";
+  auto* main = dynamic_cast<sObjMain*>(list[0].get());
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->mNameGame, "Kivo");
+  EXPECT_EQ(main->mXRes, 800);
+  EXPECT_EQ(main->mYRes, 600);
+  EXPECT_EQ(main->mParent, nullptr);
+}
+
+TEST_F(SceneTest, SceneNamesCompareExactly) {
+  ASSERT_TRUE(LoadTables(MenuTable(), Texts()));
+  SceneObjectList list;
+  EXPECT_FALSE(LoadScene("mnmenu", list));
+  EXPECT_FALSE(LoadScene("mnMenu ", list));
+  EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(SceneExists("mnMenu"));
+  EXPECT_FALSE(SceneExists("MNMENU"));
+  EXPECT_TRUE(mMessages.empty()) << "an absent scene is no error";
+}
+
+TEST_F(SceneTest, EveryClassCodeBuildsItsClass) {
+  Kivo::SceneTable t;
+  std::vector<SceneRecord> children;
+  for (uint32_t code = 1; code <= 16; ++code)
+    children.push_back(Record("o" + std::to_string(code), code, 0, 0, 1, 1));
+  t.mScenes.push_back({"all", Record("root", 2, 0, 0, 1, 1, {}, children)});
+  t.mImages = {ImageRowOf("x", "x.png", "0", 1, 1)};
+  ASSERT_TRUE(LoadTables(t, {}));
+  SceneObjectList list;
+  ASSERT_TRUE(LoadScene("all", list));
+  ASSERT_EQ(list.size(), 17u);
+  auto is = [&](uint32_t code, const std::type_info& type) {
+    EXPECT_EQ(TypeOf(list[code].get()), type) << "code " << code;
+  };
+  is(1, typeid(sObj));
+  is(2, typeid(sObj));
+  is(3, typeid(sObjSprite));
+  is(4, typeid(sObjButton));
+  is(5, typeid(sObjText));
+  is(6, typeid(sObjProgress));
+  is(7, typeid(sObjGameSprite));
+  is(8, typeid(sObjEditBox));
+  is(9, typeid(sObjWater));
+  is(10, typeid(sObjListbox));
+  is(11, typeid(sObjCheck));
+  is(12, typeid(sObjSlideBar));
+  is(13, typeid(sObjCloud));
+  is(14, typeid(sObjLeaf));
+  is(15, typeid(sObj));
+  is(16, typeid(sObj));
+}
+
+TEST_F(SceneTest, TextTableHeaderSizeMustBe16AndFilesMustExist) {
+  std::vector<uint8_t> dtm, dtt;
+  std::string error;
+  ASSERT_TRUE(Kivo::WriteSceneTable(MenuTable(), dtm, error));
+  ASSERT_TRUE(Kivo::WriteTextTable(Texts(), dtt, error));
+  for (uint8_t headerSize : {15, 17, 16}) {
+    dtt[8] = headerSize;
+    ASSERT_TRUE(Kivo::WriteFilesAtomically(
+        {{mDir.File("data/data.dtm"), dtm}, {mDir.File("data/data.dtt"), dtt}}, error));
+    const bool loaded = GetDataTables().Load(mDir.File("data/data.dtm"), mDir.File("data/data.dtt"));
+    EXPECT_EQ(loaded, headerSize == 16) << "header size " << int(headerSize);
+    if (!loaded) {
+      EXPECT_FALSE(GetDataTables().GetLastError().empty());
+      EXPECT_FALSE(SceneExists("mnMenu")) << "a failed load leaves the tables empty";
+    }
+  }
+  EXPECT_FALSE(GetDataTables().Load(mDir.File("none.dtm"), mDir.File("data/data.dtt")));
+  EXPECT_FALSE(GetDataTables().Load(mDir.File("data/data.dtm"), mDir.File("none.dtt")));
+}
+
+TEST_F(SceneTest, DamagedFilesFailWithoutReadingPastTheData) {
+  std::vector<uint8_t> dtm, dtt;
+  std::string error;
+  ASSERT_TRUE(Kivo::WriteSceneTable(MenuTable(), dtm, error));
+  ASSERT_TRUE(Kivo::WriteTextTable(Texts(), dtt, error));
+  // Cut at every length: the load must fail or succeed cleanly, never crash.
+  for (size_t length = 0; length < dtm.size(); length += 7) {
+    std::vector<uint8_t> cut(dtm.begin(), dtm.begin() + static_cast<long>(length));
+    ASSERT_TRUE(Kivo::WriteFilesAtomically(
+        {{mDir.File("d.dtm"), cut}, {mDir.File("d.dtt"), dtt}}, error));
+    if (GetDataTables().Load(mDir.File("d.dtm"), mDir.File("d.dtt"))) {
+      SceneObjectList list;
+      LoadScene("mnMenu", list);
+    }
+  }
+  // A directory entry that points at a broken block: the tables load, the scene fails
+  // with a message and appends nothing.
+  ASSERT_TRUE(LoadTables(MenuTable(), Texts()));
+  const Kivo::SceneDirectoryEntry& entry = GetDataTables().GetDirectory()[1];
+  std::vector<uint8_t> broken = dtm;
+  broken[entry.mOffset + 60] = 0xFF;  // propertyCount far beyond the block
+  broken[entry.mOffset + 61] = 0xFF;
+  ASSERT_TRUE(Kivo::WriteFilesAtomically({{mDir.File("data/data.dtm"), broken}}, error));
+  SceneObjectList list;
+  EXPECT_FALSE(LoadScene("mnMenu", list));
+  EXPECT_TRUE(list.empty());
+  ASSERT_EQ(mMessages.size(), 1u);
+  EXPECT_NE(mMessages[0].second.find("mnMenu"), std::string::npos) << mMessages[0].second;
+}
+
+TEST_F(SceneTest, PreloadLoadsMarkedRowsAndMovesTheLoadingBar) {
+  Kivo::SceneTable t = MenuTable();
+  t.mImages = {ImageRowOf("a", "img/a.png", "", 1, 1), ImageRowOf("b", "img/b.png", "0", 1, 1),
+               ImageRowOf("c", "img/c.png", "1", 2, 3), ImageRowOf("d", "img/missing.png", "1", 1, 1)};
+  mLoader.Add("img/a", 2, 2, 0xFFFFFFFF);
+  mLoader.Add("img/b", 2, 2, 0xFFFFFFFF);
+  mLoader.Add("img/c", 6, 6, 0xFFFFFFFF);
+  ASSERT_TRUE(LoadTables(t, {}));
+  std::vector<float> bar;
+  GetDataTables().SetLoadingBar([&](float v) { bar.push_back(v); });
+
+  PreloadImages(0.2f, 0.4f);
+
+  ASSERT_EQ(bar.size(), 4u);
+  const float expected[] = {0.25f, 0.3f, 0.35f, 0.4f};
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(bar[i], expected[i], 1e-6f) << i;
+  EXPECT_TRUE(GetDataTables().IsImageLoaded("a")) << "an empty preload value preloads";
+  EXPECT_FALSE(GetDataTables().IsImageLoaded("b")) << "preload \"0\" waits for first use";
+  EXPECT_TRUE(GetDataTables().IsImageLoaded("c"));
+  EXPECT_FALSE(GetDataTables().IsImageLoaded("d"));
+  ASSERT_EQ(mMessages.size(), 1u);
+  EXPECT_EQ(mMessages[0].first, "d - resource\n img/missing.png - not found");
+  EXPECT_EQ(mMessages[0].second, "Error");
+
+  Kivo::DDImage* c = GetTableImage("c");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->mNumCols, 2);
+  EXPECT_EQ(c->mNumRows, 3);
+  ReleaseTableImage("c");
+  EXPECT_TRUE(GetDataTables().IsImageLoaded("c")) << "preload images stay until the tables go";
+}
+
+TEST_F(SceneTest, TableImagesLoadOnFirstUseAndGoWithTheirLastBorrower) {
+  Kivo::SceneTable t = MenuTable();
+  t.mImages = {ImageRowOf("btn", "ui/btn.big.png", "0", 4, 0), ImageRowOf("gone", "ui/gone.png", "0", 1, 1),
+               ImageRowOf("plain", "ui.v2/plain", "0", 1, 1)};
+  mLoader.Add("ui/btn.big", 40, 10, 0xFF00FF00);
+  mLoader.Add("ui.v2/plain", 1, 1, 0xFF00FF00);
+  ASSERT_TRUE(LoadTables(t, {}));
+
+  EXPECT_EQ(GetTableImage("absent"), nullptr);
+  EXPECT_TRUE(mMessages.empty()) << "an absent key shows no message";
+
+  Kivo::DDImage* first = GetTableImage("btn");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(mLoader.mRequests.back(), "ui/btn.big") << "only the extension is cut";
+  EXPECT_EQ(first->mNumCols, 4);
+  EXPECT_EQ(first->mNumRows, 1) << "a zero grid reads as one cell";
+  EXPECT_EQ(GetTableImage("btn"), first) << "loaded once, shared";
+  ReleaseTableImage("btn");
+  EXPECT_TRUE(GetDataTables().IsImageLoaded("btn")) << "still borrowed once";
+  ReleaseTableImage("btn");
+  EXPECT_FALSE(GetDataTables().IsImageLoaded("btn"));
+  ReleaseTableImage("btn");  // nothing left to give back
+
+  ASSERT_NE(GetTableImage("plain"), nullptr);
+  EXPECT_EQ(mLoader.mRequests.back(), "ui.v2/plain") << "a dot in a folder is no extension";
+
+  EXPECT_EQ(GetTableImage("gone"), nullptr);
+  EXPECT_EQ(GetTableImage("gone"), nullptr);
+  ASSERT_EQ(mMessages.size(), 2u) << "each failed request tries again and says so";
+  EXPECT_EQ(mMessages[0], std::make_pair(std::string("Not Found Item!"), std::string("ui/gone.png")));
+}
+
+TEST_F(SceneTest, ScreensSharingAnImageKeepItUntilBothAreGone) {
+  Kivo::SceneTable t;
+  t.mScenes.push_back({"a", Record("spr", 3, 0, 0, 10, 10, {{"_keyImg", "old"}, {"_keyImg", "shared"}})});
+  t.mScenes.push_back({"b", Record("spr", 3, 0, 0, 10, 10, {{"_keyImg", "shared"}})});
+  t.mImages = {ImageRowOf("shared", "s.png", "0", 1, 1), ImageRowOf("old", "o.png", "0", 1, 1)};
+  mLoader.Add("s", 2, 2, 0xFFFFFFFF);
+  mLoader.Add("o", 2, 2, 0xFFFFFFFF);
+  ASSERT_TRUE(LoadTables(t, {}));
+
+  SceneObjectList screen, dialog;
+  ASSERT_TRUE(LoadScene("b", screen));
+  ASSERT_TRUE(LoadScene("a", dialog));
+  auto* sprite = dynamic_cast<sObjSprite*>(screen[0].get());
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->mImage, dynamic_cast<sObjSprite*>(dialog[0].get())->mImage);
+  EXPECT_FALSE(GetDataTables().IsImageLoaded("old")) << "a repeated key borrows its last value only";
+
+  DestroySceneObjects(dialog);
+  EXPECT_TRUE(GetDataTables().IsImageLoaded("shared")) << "the screen still draws it";
+  DestroySceneObjects(screen);
+  EXPECT_FALSE(GetDataTables().IsImageLoaded("shared"));
+}
+
+TEST_F(SceneTest, BorrowsFromFreedTablesAreNotGivenBackToNewOnes) {
+  Kivo::SceneTable t;
+  t.mScenes.push_back({"b", Record("spr", 3, 0, 0, 10, 10, {{"_keyImg", "shared"}})});
+  t.mImages = {ImageRowOf("shared", "s.png", "0", 1, 1)};
+  mLoader.Add("s", 2, 2, 0xFFFFFFFF);
+  ASSERT_TRUE(LoadTables(t, {}));
+  SceneObjectList old, fresh;
+  ASSERT_TRUE(LoadScene("b", old));
+  ASSERT_TRUE(LoadTables(t, {}));  // reload: the old list's image is gone with the old tables
+  ASSERT_TRUE(LoadScene("b", fresh));
+  DestroySceneObjects(old);
+  EXPECT_TRUE(GetDataTables().IsImageLoaded("shared")) << "the old borrow must not count";
+  DestroySceneObjects(fresh);
+  EXPECT_FALSE(GetDataTables().IsImageLoaded("shared"));
+}
+
+}  // namespace
+}  // namespace scene_test
