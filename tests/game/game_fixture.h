@@ -23,6 +23,8 @@
 #include "engine/platform/registry_store.h"
 #include "engine/platform/sdl/sdl_platform.h"
 #include "game/game_test_app.h"
+#include "game/scene/s_obj.h"
+#include "game/screens/c_base_menu.h"
 #include "support/temp_dir.h"
 
 namespace Kivo::test {
@@ -51,6 +53,55 @@ class GameFixture : public ::testing::Test {
   void MakeApp(Platform& platform) {
     const char* argv[] = {"kivo", mChangeDir.c_str()};
     mApp = std::make_unique<AppT>(platform, 2, argv, &mStore);
+  }
+
+  // The null platform (fake clock, software screen), or SDL's offscreen driver (real
+  // clock, GL display) when onGl; null when SDL has no video (mSdlPlatform says why).
+  Platform* ChoosePlatform(bool onGl) {
+    if (!onGl) return &mNullPlatform;
+    mSdlPlatform = std::make_unique<SdlPlatform>();
+    if (!mSdlPlatform->Initialize()) return nullptr;
+    return mSdlPlatform.get();
+  }
+
+  // MakeApp, Initialize and the loading thread started; false (with a failure) when the
+  // data could not be read or the start-up shut the application down.
+  bool StartGame(Platform& platform) {
+    MakeApp(platform);
+    EXPECT_TRUE(mApp->IsDataLoaded()) << mApp->GetStartError();
+    if (!mApp->IsDataLoaded()) return false;
+    mApp->Initialize();
+    EXPECT_FALSE(mApp->IsShutDown()) << Messages();
+    if (mApp->IsShutDown()) return false;
+    mApp->StartLoadingThread();
+    return true;
+  }
+
+  // A full click (move, press, release) at the centre of the scene object `name` of
+  // `screen`, through the widget tree, with an update after the move and the release.
+  void ClickObject(CBaseMenu* screen, const std::string& name) {
+    ASSERT_NE(screen, nullptr);
+    ClickAt(screen->Find(name), name);
+  }
+  void ClickAt(sObj* object, const std::string& name) {
+    ASSERT_NE(object, nullptr) << name;
+    object->UpdateCenter();
+    PressAt(static_cast<int>(object->mCenterX), static_cast<int>(object->mCenterY));
+  }
+  void PressAt(int x, int y) {
+    mApp->TreeMouseMove(x, y);
+    mApp->UpdateApp();
+    mApp->TreeMouseDown(x, y, 1);
+    mApp->TreeMouseUp(x, y, 1);
+    mApp->UpdateApp();
+  }
+
+  // The message box and error texts the application showed, one per line.
+  std::string Messages() const {
+    std::string all;
+    if (mApp)
+      for (const std::string& m : mApp->mMessages) all += m + "\n";
+    return all;
   }
 
   // Steps the application's loop until `done` holds; false after `limit` of real time

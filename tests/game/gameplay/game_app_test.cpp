@@ -52,41 +52,9 @@ class GameAppTest : public GameFixture<TestGameApp, CountingPlatform> {
   // perspective quads, need the GL display and do not show) or on SDL's offscreen driver
   // (real clock, GL display).
   void Start(bool onGl) {
-    Platform* platform = &mNullPlatform;
-    if (onGl) {
-      mSdlPlatform = std::make_unique<SdlPlatform>();
-      if (!mSdlPlatform->Initialize())
-        GTEST_SKIP() << "no SDL video: " << mSdlPlatform->GetLastError();
-      platform = mSdlPlatform.get();
-    }
-    MakeApp(*platform);
-    ASSERT_TRUE(mApp->IsDataLoaded()) << mApp->GetStartError();
-    mApp->Initialize();
-    ASSERT_FALSE(mApp->IsShutDown()) << Messages();
-    mApp->StartLoadingThread();
-  }
-
-  std::string Messages() const {
-    std::string all;
-    if (mApp)
-      for (const std::string& m : mApp->mMessages) all += m + "\n";
-    return all;
-  }
-
-  // A full click (move, press, release) at the centre of a scene object of `screen`.
-  void ClickObject(CBaseMenu* screen, const std::string& name) {
-    ASSERT_NE(screen, nullptr);
-    ClickAt(screen->Find(name), name);
-  }
-  void ClickAt(sObj* object, const std::string& name) {
-    ASSERT_NE(object, nullptr) << name;
-    object->UpdateCenter();
-    int x = static_cast<int>(object->mCenterX), y = static_cast<int>(object->mCenterY);
-    mApp->TreeMouseMove(x, y);
-    mApp->UpdateApp();
-    mApp->TreeMouseDown(x, y, 1);
-    mApp->TreeMouseUp(x, y, 1);
-    mApp->UpdateApp();
+    Platform* platform = ChoosePlatform(onGl);
+    if (platform == nullptr) GTEST_SKIP() << "no SDL video: " << mSdlPlatform->GetLastError();
+    ASSERT_TRUE(StartGame(*platform));
   }
 
   bool MainMenuShown() {

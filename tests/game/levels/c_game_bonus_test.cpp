@@ -37,21 +37,9 @@ class CGameBonusTest : public GameFixture<BonusTestApp> {
   // Starts the game with a player at `location`/`level` (0-based) and switches to the
   // level screen. Returns the bonus level, or null (with a failure).
   CGameBonus* StartBonus(int location, int level, bool onGl = false) {
-    Platform* platform = &mNullPlatform;
-    if (onGl) {
-      mSdlPlatform = std::make_unique<SdlPlatform>();
-      if (!mSdlPlatform->Initialize()) return nullptr;
-      platform = mSdlPlatform.get();
-    }
-    MakeApp(*platform);
-    EXPECT_TRUE(mApp->IsDataLoaded()) << mApp->GetStartError();
-    if (!mApp->IsDataLoaded()) return nullptr;
-    mApp->Initialize();
-    mApp->StartLoadingThread();
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (mApp->GetLoadingState() == LOADING_RUNNING && !mApp->IsShutDown() &&
-           std::chrono::steady_clock::now() < end)
-      mApp->UpdateApp();
+    Platform* platform = ChoosePlatform(onGl);
+    if (platform == nullptr || !StartGame(*platform)) return nullptr;
+    RunUntil([&] { return mApp->GetLoadingState() != LOADING_RUNNING; }, std::chrono::seconds(120));
     PlayerProfiles& profiles = mApp->Saves().Profiles();
     if (!profiles.CreatePlayer("Tester", false, false)) profiles.SelectPlayer("Tester");
     if (profiles.CurrentPlayer() == nullptr) return nullptr;

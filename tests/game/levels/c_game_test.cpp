@@ -37,21 +37,9 @@ class CGameTest : public GameFixture<LevelTestApp> {
   // Starts the game, waits for the loading thread, makes a player at `location`/`level`
   // and switches to the level screen. Returns the level, or null (with a failure).
   CGame* StartLevelScreen(bool onGl, int location = 0, int level = 0) {
-    Platform* platform = &mNullPlatform;
-    if (onGl) {
-      mSdlPlatform = std::make_unique<SdlPlatform>();
-      if (!mSdlPlatform->Initialize()) return nullptr;
-      platform = mSdlPlatform.get();
-    }
-    MakeApp(*platform);
-    EXPECT_TRUE(mApp->IsDataLoaded()) << mApp->GetStartError();
-    if (!mApp->IsDataLoaded()) return nullptr;
-    mApp->Initialize();
-    mApp->StartLoadingThread();
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (mApp->GetLoadingState() == LOADING_RUNNING && !mApp->IsShutDown() &&
-           std::chrono::steady_clock::now() < end)
-      mApp->UpdateApp();
+    Platform* platform = ChoosePlatform(onGl);
+    if (platform == nullptr || !StartGame(*platform)) return nullptr;
+    RunUntil([&] { return mApp->GetLoadingState() != LOADING_RUNNING; }, std::chrono::seconds(120));
     EXPECT_NE(mApp->GetLoadingState(), LOADING_RUNNING) << "loading never finished";
     PlayerProfiles& profiles = mApp->Saves().Profiles();
     // A second start in the same folder reads the player the first one saved.

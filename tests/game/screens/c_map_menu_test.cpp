@@ -62,18 +62,9 @@ class MapMenuTest : public GameFixture<MapTestApp> {
   // Starts the game and runs it until the loading screen has finished. onGl: SDL's
   // offscreen driver with the GL display (real clock), else the null platform.
   void Start(bool onGl = false) {
-    Platform* platform = &mNullPlatform;
-    if (onGl) {
-      mSdlPlatform = std::make_unique<SdlPlatform>();
-      if (!mSdlPlatform->Initialize())
-        GTEST_SKIP() << "no SDL video: " << mSdlPlatform->GetLastError();
-      platform = mSdlPlatform.get();
-    }
-    MakeApp(*platform);
-    ASSERT_TRUE(mApp->IsDataLoaded()) << mApp->GetStartError();
-    mApp->Initialize();
-    ASSERT_FALSE(mApp->IsShutDown());
-    mApp->StartLoadingThread();
+    Platform* platform = ChoosePlatform(onGl);
+    if (platform == nullptr) GTEST_SKIP() << "no SDL video: " << mSdlPlatform->GetLastError();
+    ASSERT_TRUE(StartGame(*platform));
     ASSERT_TRUE(RunUntil([&] {
       return mApp->GetLoadingState() == LOADING_SHOWN && mApp->GetFade()->IsFinished();
     })) << "loading never finished";

@@ -61,11 +61,7 @@ class DialogsTest : public GameFixture<TestGameApp> {
   }
 
   void Start() {
-    MakeApp(mNullPlatform);
-    ASSERT_TRUE(mApp->IsDataLoaded()) << mApp->GetStartError();
-    mApp->Initialize();
-    ASSERT_FALSE(mApp->IsShutDown());
-    mApp->StartLoadingThread();
+    ASSERT_TRUE(StartGame(mNullPlatform));
     ASSERT_TRUE(RunUntil([&] {
       return mApp->GetLoadingState() == LOADING_SHOWN && mApp->GetFade()->IsFinished();
     }));
@@ -73,23 +69,6 @@ class DialogsTest : public GameFixture<TestGameApp> {
     ASSERT_TRUE(RunUntil([&] {
       return mApp->GetScreen(SCREEN_MAIN_MENU) != nullptr && mApp->GetFade()->IsFinished();
     }));
-  }
-
-  void ClickObject(CBaseMenu* screen, const std::string& name) {
-    ASSERT_NE(screen, nullptr);
-    ClickAt(screen->Find(name), name);
-  }
-  void ClickAt(sObj* object, const std::string& name) {
-    ASSERT_NE(object, nullptr) << name;
-    object->UpdateCenter();
-    PressAt(static_cast<int>(object->mCenterX), static_cast<int>(object->mCenterY));
-  }
-  void PressAt(int x, int y) {
-    mApp->TreeMouseMove(x, y);
-    mApp->UpdateApp();
-    mApp->TreeMouseDown(x, y, 1);
-    mApp->TreeMouseUp(x, y, 1);
-    mApp->UpdateApp();
   }
 
   // The dialog shown under `id`, once its opening fade has ended (input accepted).
