@@ -14,17 +14,15 @@
 #include "engine/graphics/dd_image.h"
 #include "engine/resources/manager/resource_manager.h"
 #include "engine/widgets/widget_manager.h"
+#include "game/levels/c_game.h"
+#include "game/levels/c_game_bonus.h"
 #include "game/scene/data_tables.h"
-#include "game/gameplay/c_game.h"
-#include "game/gameplay/c_game_bonus.h"
 #include "game/screens/c_base_menu.h"
 #include "game/screens/c_fade.h"
 #include "game/screens/c_loading_menu_game.h"
 #include "game/screens/c_main_menu.h"
 #include "game/screens/c_map_menu.h"
 #include "game/screens/c_menu_win.h"
-
-GameApp* gGameApp = nullptr;
 
 const char* const kEffectNames[kEffectCount] = {
     "smogsmall", "son",      "bigfire", "somefire",  "rotate",     "magicwand", "recolor",
@@ -198,7 +196,6 @@ GameApp::~GameApp() {
   if (mGameInitialized && !mSaves.SaveProfiles()) {
     for (const std::string& message : mSaves.TakeMessages()) fprintf(stderr, "%s\n", message.c_str());
   }
-  if (gGameApp == this) gGameApp = nullptr;
 }
 
 const sObjMain* GameApp::GetMainRecord() const {
@@ -224,7 +221,6 @@ void GameApp::Initialize() {
   }
   KivoAppBase::Initialize();
   if (mShutdown) return;
-  gGameApp = this;
   mGameInitialized = true;
 
   DataTables& tables = GetDataTables();
@@ -252,7 +248,7 @@ void GameApp::Initialize() {
   ChangeScreenMode(!mFullScreen, true, false);
   mRandom.Seed(GetTick() * 12345u);
 
-  mFade = new CFade();
+  mFade = new CFade(*this);
   mFade->Resize(0, 0, mWidth, mHeight);
   GetWidgetManager()->AddWidget(mFade);
 
@@ -273,7 +269,7 @@ void GameApp::Initialize() {
 
   mFade->StartRevealing(SCREEN_LOADING);
   mFade->mFadeAlpha = 255;
-  auto* loading = new CLoadingMenuGame("mnLoading");
+  auto* loading = new CLoadingMenuGame(*this, "mnLoading");
   mScreens[SCREEN_LOADING] = loading;
   loading->Resize(0, 0, mWidth, mHeight);
   GetWidgetManager()->AddWidget(loading);
@@ -375,10 +371,11 @@ void GameApp::RequestTransition(int newSlot, int closeSlot, int param) {
 
 CBaseMenu* GameApp::CreateScreen(int slot, int param) {
   switch (slot) {
-    case SCREEN_LOADING: return new CLoadingMenuGame("mnLoading");
-    case SCREEN_MAIN_MENU: return new CMainMenu("mnMainMenu");
-    case SCREEN_MAP: return new CMapMenu("mnMapMenu", param != 0);  // param 1: a level was won
-    case SCREEN_WIN: return new CMenuWin("mnWin");
+    case SCREEN_LOADING: return new CLoadingMenuGame(*this, "mnLoading");
+    case SCREEN_MAIN_MENU: return new CMainMenu(*this, "mnMainMenu");
+    // param 1: a level was won
+    case SCREEN_MAP: return new CMapMenu(*this, "mnMapMenu", param != 0);
+    case SCREEN_WIN: return new CMenuWin(*this, "mnWin");
     default: return nullptr;
   }
 }
@@ -431,11 +428,11 @@ bool GameApp::StartLevel() {
   if (!SceneExists(name)) {
     std::snprintf(name, sizeof(name), "LevelBonus%d%d", location + 1, level + 1);
     if (!SceneExists(name)) return false;
-    auto* bonus = new CGameBonus(name, location, level);
+    auto* bonus = new CGameBonus(*this, name, location, level);
     mScreens[SCREEN_LEVEL] = bonus;
     bonus->Setup();
   } else {
-    auto* game = new CGame(name, location, level);
+    auto* game = new CGame(*this, name, location, level);
     mScreens[SCREEN_LEVEL] = game;
     game->Setup();
   }

@@ -11,6 +11,9 @@
 // Threads: main thread, except LoadingThreadBody (loading thread) and the progress value
 // it writes (atomic). Errors: bad content is reported (message box or stderr) and ends the
 // run through the engine's shut-down request; nothing here throws.
+//
+// Screens, dialogs and levels see the application only as the GameServices it hands them
+// when it creates them (game/screens/game_services.h); it outlives every one of them.
 #pragma once
 
 #include <array>
@@ -27,30 +30,16 @@
 #include "game/scene/particle_system.h"
 #include "game/scene/game_resource_keys.h"
 #include "game/scene/s_obj.h"
+#include "game/screens/game_services.h"
 
 class CBaseMenu;
 class CFade;
 class sObjMain;
 
-// Screen slots; a transition names the slot to show and the slot to close.
-enum ScreenSlot : int {
-  SCREEN_LOADING = 1,
-  SCREEN_MAIN_MENU = 2,
-  SCREEN_MAP = 4,
-  SCREEN_WIN = 5,
-  SCREEN_LEVEL = 6,
-  SCREEN_QUIT = 11,  // never filled: a request for it ends the application
-};
-inline constexpr int kScreenSlotCount = 14;
-inline constexpr int kCardImageCount = 8;
 inline constexpr int kMusicTrackCount = 4;
 inline constexpr int kEffectCount = 19;
 // The effect files' names without folder and extension, in loading order.
 extern const char* const kEffectNames[kEffectCount];
-
-// Loading state shared by the application and the loading screen: 0 while loading, 1 once
-// the application saw the loading thread finish, 2 once the loading screen reacted.
-enum LoadingState : int { LOADING_RUNNING = 0, LOADING_FINISHED = 1, LOADING_SHOWN = 2 };
 
 // Orthographic projection mapping window px one to one (near 0, far 1).
 Kivo::Matrix4 MakeWindowProjection(int width, int height);
@@ -59,7 +48,7 @@ Kivo::Matrix4 MakeSceneProjection(int width, int height);
 // Left-handed look-at view matrix (row-vector convention).
 Kivo::Matrix4 MakeLookAt(const float eye[3], const float target[3], const float up[3]);
 
-class GameApp : public Kivo::KivoAppBase, public GameFontSource {
+class GameApp : public Kivo::KivoAppBase, public GameFontSource, public GameServices {
  public:
   // argv: the process arguments (handed to the engine's command line). A "-changedir"
   // switch is applied here already, because the data tables are read from the data folder
@@ -80,66 +69,70 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource {
   void OnDeactivated() override;
   bool ShouldSkipChangeDir(const std::string& path) override;
 
-  // [SECTION] Screens
+  // [SECTION] Screens (GameServices)
+  Kivo::KivoAppBase& Engine() override { return *this; }
   // Starts a fade: covers the window, then SwitchScreen(newSlot, closeSlot, param) at the
   // dark point, then reveals. closeSlot -1: close nothing. A request while another fade
   // runs replaces it, continuing from the current darkness.
-  void RequestTransition(int newSlot, int closeSlot, int param);
+  void RequestTransition(int newSlot, int closeSlot, int param) override;
   // Closes closeSlot (if filled), creates the screen of newSlot when the slot is empty
   // and brings the fade to the front. Slot SCREEN_QUIT ends the application.
-  void SwitchScreen(int newSlot, int closeSlot, int param);
+  void SwitchScreen(int newSlot, int closeSlot, int param) override;
   // The screen in a slot, or null (also for slots out of range).
-  CBaseMenu* GetScreen(int slot) const;
-  CFade* GetFade() const { return mFade; }
-  // Builds the hidden-object level "Level<location+1><level+1>" of the current player
-  // into slot SCREEN_LEVEL and runs its Setup; false when that record does not exist
-  // (bonus levels are not built yet).
+  CBaseMenu* GetScreen(int slot) const override;
+  CFade* GetFade() const override { return mFade; }
+  // Builds the level of the current player into slot SCREEN_LEVEL and runs its Setup:
+  // the hidden-object level "Level<location+1><level+1>", else the bonus level
+  // "LevelBonus<location+1><level+1>"; false when neither record exists.
   bool StartLevel();
-  void PlayLevelMusic();
-  void PlayMenuMusic();
+  void PlayLevelMusic() override;
+  void PlayMenuMusic() override;
 
   // [SECTION] Game resources
-  // GameFontSource: the font of a font key id 0..4, null when not loaded. Not owned.
+  // GameFontSource and GameServices: the font of a font key id 0..4, null when not
+  // loaded. Not owned.
   Kivo::Font* GetGameFont(int id) override;
   // The sound id of a sound key id 5..13, -1 when not loaded.
   int GetGameSound(int id) const;
   // Plays a sound key (nothing when it is not loaded).
-  void PlayGameSound(int id);
+  void PlayGameSound(int id) override;
   // Image of "card%d" (index 0..7), borrowed from the image table; null when missing.
-  Kivo::DDImage* GetCardImage(int index) const;
+  Kivo::DDImage* GetCardImage(int index) const override;
   // The effect loaded from "data\\effect\\<name>.eff" ("fw1", "magicwand", ...); null for
   // an unknown name. Lives for the whole run; filled by the loading thread.
-  EffectTemplate* GetEffect(const std::string& name);
+  EffectTemplate* GetEffect(const std::string& name) override;
 
   // [SECTION] Game-wide state
-  Kivo::GameSaves& Saves() { return mSaves; }
+  Kivo::GameSaves& Saves() override { return mSaves; }
   const sObjMain* GetMainRecord() const;
   // One level count per location, from "_iNumLocations" and "_iNumLev%d" (loading thread).
-  const std::vector<int>& GetLevelsPerLocation() const { return mLevelsPerLocation; }
+  const std::vector<int>& GetLevelsPerLocation() const override { return mLevelsPerLocation; }
   GameRandom& Random() { return mRandom; }
-  int GetLoadingState() const { return mLoadingState.load(); }
-  void SetLoadingState(int state) { mLoadingState.store(state); }
+  uint32_t RandomBelow(uint32_t n) override { return mRandom.Random(n); }
+  float RandomRange(float lo, float hi) override { return mRandom.RandomRange(lo, hi); }
+  int GetLoadingState() const override { return mLoadingState.load(); }
+  void SetLoadingState(int state) override { mLoadingState.store(state); }
   // Loading progress 0..1, written by the loading thread, read by the loading screen.
-  float GetLoadingValue() const { return mLoadingValue.load(); }
-  void SetLoadingValue(float value) { mLoadingValue.store(value); }
+  float GetLoadingValue() const override { return mLoadingValue.load(); }
+  void SetLoadingValue(float value) override { mLoadingValue.store(value); }
   // ms of play in the current level: the level resets and advances it, the map reads it
   // when it is entered after a win.
-  int GetPlayTimeMs() const { return mPlayTimeMs; }
-  void SetPlayTimeMs(int ms) { mPlayTimeMs = ms; }
-  bool IsFullScreenSetting() const { return mFullScreen; }
-  bool IsCustomCursorSetting() const { return mCustomCursor; }
+  int GetPlayTimeMs() const override { return mPlayTimeMs; }
+  void SetPlayTimeMs(int ms) override { mPlayTimeMs = ms; }
+  bool IsFullScreenSetting() const override { return mFullScreen; }
+  bool IsCustomCursorSetting() const override { return mCustomCursor; }
   // The options dialog changes both; the engine's mode and cursors are switched by the caller.
-  void SetFullScreenSetting(bool on) { mFullScreen = on; }
-  void SetCustomCursorSetting(bool on) { mCustomCursor = on; }
+  void SetFullScreenSetting(bool on) override { mFullScreen = on; }
+  void SetCustomCursorSetting(bool on) override { mCustomCursor = on; }
 
   // Transforms for SetPerspective (world, projection, view): window px one to one.
-  const Kivo::Matrix4& GetWorld() const { return mWorld; }
-  const Kivo::Matrix4& GetProjection() const { return mProjection; }
-  const Kivo::Matrix4& GetView() const { return mView; }
+  const Kivo::Matrix4& GetWorld() const override { return mWorld; }
+  const Kivo::Matrix4& GetProjection() const override { return mProjection; }
+  const Kivo::Matrix4& GetView() const override { return mView; }
   // The perspective transforms of the level, bonus and map screens.
-  const Kivo::Matrix4& GetSceneWorld() const { return mSceneWorld; }
-  const Kivo::Matrix4& GetSceneProjection() const { return mSceneProjection; }
-  const Kivo::Matrix4& GetSceneView() const { return mSceneView; }
+  const Kivo::Matrix4& GetSceneWorld() const override { return mSceneWorld; }
+  const Kivo::Matrix4& GetSceneProjection() const override { return mSceneProjection; }
+  const Kivo::Matrix4& GetSceneView() const override { return mSceneView; }
 
  protected:
   // Creates the screen of a slot (not yet added to the tree); null for slots without one.
@@ -170,5 +163,3 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource {
   std::string mEarlyDir;  // the "-changedir" folder already entered by the constructor
 };
 
-// The one game application, set at the start of Initialize; null before and after.
-extern GameApp* gGameApp;

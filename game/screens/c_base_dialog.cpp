@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
+#include "engine/app/kivo_app_base.h"
 #include "engine/graphics/graphics.h"
 #include "engine/widgets/widget_manager.h"
-#include "game/gameplay/game_app.h"
 #include "game/scene/data_tables.h"
+#include "game/scene/game_resource_keys.h"
 
-CBaseDialog::CBaseDialog(const std::string& name, int dialogId, Kivo::Widget* owner)
-    : Kivo::Dialog(nullptr, nullptr, dialogId, true, "", "", "", 2, nullptr, gGameApp),
+CBaseDialog::CBaseDialog(GameServices& services, const std::string& name, int dialogId,
+                         Kivo::Widget* owner)
+    : Kivo::Dialog(nullptr, nullptr, dialogId, true, "", "", "", 2, nullptr, &services.Engine()),
+      mServices(services),
       mDialogId(dialogId),
       mOwner(owner) {
   mClip = false;
@@ -41,18 +44,17 @@ void CBaseDialog::Update() {
 }
 
 void CBaseDialog::Draw(Kivo::Graphics* g) {
-  int width = gGameApp != nullptr ? gGameApp->GetWidth() : mWidth;
-  int height = gGameApp != nullptr ? gGameApp->GetHeight() : mHeight;
+  int width = mServices.Engine().GetWidth();
+  int height = mServices.Engine().GetHeight();
   g->SetColor(Kivo::Color(0, 0, 0, mAnimation.mBackdrop));
   g->FillRect(0, 0, width, height);
   g->SetColorizeImages(true);
-  if (gGameApp != nullptr)
-    g->SetPerspective(gGameApp->GetWorld(), gGameApp->GetProjection(), gGameApp->GetView());
+  g->SetPerspective(mServices.GetWorld(), mServices.GetProjection(), mServices.GetView());
   if (mAnimation.mDirection != 0 && mAnimation.mMode == 1) {
     for (size_t i = 0; i < mObjects.size(); ++i) mObjects[i]->SetAlpha(mAnimation.mAlpha);
   }
   for (size_t i = 0; i < mObjects.size(); ++i) mObjects[i]->Draw(g);
-  if (gGameApp != nullptr) g->ResetPerspective();
+  g->ResetPerspective();
   g->SetColorizeImages(false);
 }
 
@@ -102,24 +104,23 @@ void CBaseDialog::Resize(int x, int y, int width, int height) {
 }
 
 void CBaseDialog::Show() {
-  if (gGameApp == nullptr) return;
-  Resize(0, 0, gGameApp->GetWidth(), gGameApp->GetHeight());
-  gGameApp->AddDialog(mDialogId, this);
+  Kivo::KivoAppBase& engine = mServices.Engine();
+  Resize(0, 0, engine.GetWidth(), engine.GetHeight());
+  engine.AddDialog(mDialogId, this);
   if (mWidgetManager != nullptr) mWidgetManager->SetFocus(this);
   StartAnimation(true);
 }
 
 void CBaseDialog::Close() {
   Kivo::Widget* owner = mOwner;
-  if (gGameApp == nullptr) return;
-  Kivo::WidgetManager* manager = gGameApp->GetWidgetManager();
-  gGameApp->CloseDialog(mDialogId);  // deferred delete: `this` stays valid until the update ends
+  Kivo::WidgetManager* manager = mServices.Engine().GetWidgetManager();
+  mServices.Engine().CloseDialog(mDialogId);  // deferred delete: `this` stays valid until the update ends
   if (owner != nullptr && manager != nullptr) manager->SetFocus(owner);
 }
 
 void CBaseDialog::OnClick(std::string name) {
   if (!mResultName.empty()) return;  // the first click wins; its closing fade runs
-  if (gGameApp != nullptr) gGameApp->PlayGameSound(SOUND_BTN_CLK);
+  mServices.PlayGameSound(SOUND_BTN_CLK);
   mResultName = name;
   StartAnimation(false);
 }

@@ -9,6 +9,7 @@
 
 #include "engine/widgets/dialog.h"
 #include "game/scene/s_obj.h"
+#include "game/screens/game_services.h"
 
 // Opening/closing fade of a dialog: objects' opacity 5 per update, backdrop 5 per update.
 struct DialogFade {
@@ -23,8 +24,10 @@ struct DialogFade {
 
 class CBaseDialog : public Kivo::Dialog, public sListener {
  public:
-  // owner: widget that gets the input focus when the dialog closes (not owned; may be null).
-  CBaseDialog(const std::string& name, int dialogId, Kivo::Widget* owner);
+  // services: the game (not owned; outlives the dialog). owner: widget that gets the input
+  // focus when the dialog closes (not owned; may be null).
+  CBaseDialog(GameServices& services, const std::string& name, int dialogId,
+              Kivo::Widget* owner);
   ~CBaseDialog() override;
 
   void OnAttached(Kivo::WidgetManager* manager) override;
@@ -60,11 +63,13 @@ class CBaseDialog : public Kivo::Dialog, public sListener {
   const DialogFade& GetAnimation() const { return mAnimation; }
   SceneObjectList& Objects() { return mObjects; }
   sObj* Find(const std::string& name) const;
+  GameServices& Services() const { return mServices; }
 
  protected:
   void StartAnimation(bool opening);
   void StepAnimation();
 
+  GameServices& mServices;
   SceneObjectList mObjects;  // owned
   std::string mResultName;
   DialogFade mAnimation;

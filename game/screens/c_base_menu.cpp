@@ -2,11 +2,11 @@
 
 #include "engine/graphics/graphics.h"
 #include "engine/widgets/widget_manager.h"
-#include "game/gameplay/game_app.h"
 #include "game/scene/data_tables.h"
 #include "game/screens/c_fade.h"
 
-CBaseMenu::CBaseMenu(const std::string& name) : mSceneName(name) { LoadScene(name, mObjects); }
+CBaseMenu::CBaseMenu(GameServices& services, const std::string& name)
+    : mServices(services), mSceneName(name) { LoadScene(name, mObjects); }
 
 CBaseMenu::~CBaseMenu() { DestroySceneObjects(mObjects); }
 
@@ -33,17 +33,16 @@ void CBaseMenu::Update() {
     for (size_t i = 0; i < mObjects.size(); ++i) mObjects[i]->MouseMove(x, y);
   }
   // An idle screen (no transition running) redraws on every second update only.
-  CFade* fade = gGameApp != nullptr ? gGameApp->GetFade() : nullptr;
+  CFade* fade = mServices.GetFade();
   bool idle = fade == nullptr || fade->IsFinished();
   if (!idle || (mUpdateCnt % 2) == 0) MarkDirty();
 }
 
 void CBaseMenu::Draw(Kivo::Graphics* g) {
   g->SetColorizeImages(true);
-  if (gGameApp != nullptr)
-    g->SetPerspective(gGameApp->GetWorld(), gGameApp->GetProjection(), gGameApp->GetView());
+  g->SetPerspective(mServices.GetWorld(), mServices.GetProjection(), mServices.GetView());
   for (size_t i = 0; i < mObjects.size(); ++i) mObjects[i]->Draw(g);
-  if (gGameApp != nullptr) g->ResetPerspective();
+  g->ResetPerspective();
   g->SetColorizeImages(false);
 }
 

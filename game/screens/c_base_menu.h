@@ -1,19 +1,21 @@
 // CBaseMenu: a full-window screen whose content is the flat object list of one scene
 // record. It forwards update, draw, pointer and keys to its objects in list order and is
 // their listener, so a click on a scene button arrives as OnClick(name). Screens are
-// owned by the application's screen slots. Main thread only.
+// owned by the application's screen slots and reach the game through the GameServices
+// they are built with (not owned; outlives the screen). Main thread only.
 #pragma once
 
 #include <string>
 
 #include "engine/widgets/widget.h"
 #include "game/scene/s_obj.h"
+#include "game/screens/game_services.h"
 
 class CBaseMenu : public Kivo::Widget, public sListener {
  public:
   // Builds the scene record `name`; an absent record gives an empty list (every handler
   // then does nothing).
-  explicit CBaseMenu(const std::string& name);
+  CBaseMenu(GameServices& services, const std::string& name);
   ~CBaseMenu() override;
 
   void OnAttached(Kivo::WidgetManager* manager) override;
@@ -41,8 +43,10 @@ class CBaseMenu : public Kivo::Widget, public sListener {
   SceneObjectList& Objects() { return mObjects; }
   // The first object named `name`, or null.
   sObj* Find(const std::string& name) const;
+  GameServices& Services() const { return mServices; }
 
  protected:
+  GameServices& mServices;
   SceneObjectList mObjects;  // owned; root first, then depth-first
   std::string mSceneName;
   bool mPaused = false;

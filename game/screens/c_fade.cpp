@@ -2,10 +2,10 @@
 
 #include "engine/graphics/graphics.h"
 #include "engine/widgets/widget_manager.h"
-#include "game/gameplay/game_app.h"
 #include "game/screens/c_base_menu.h"
+#include "game/screens/game_services.h"
 
-CFade::CFade() { mHasAlpha = true; }
+CFade::CFade(GameServices& services) : mServices(services) { mHasAlpha = true; }
 
 void CFade::StartCovering(int newSlot, int closeSlot, int param) {
   mNewSlot = newSlot;
@@ -27,7 +27,7 @@ void CFade::Update() {
     if (mFadeAlpha >= 255) {
       mFadeAlpha = 255;
       mState = kRevealing;  // before the switch: a quit request inside it ends here
-      if (gGameApp != nullptr) gGameApp->SwitchScreen(mNewSlot, mCloseSlot, mParam);
+      mServices.SwitchScreen(mNewSlot, mCloseSlot, mParam);
     }
   } else if (mState == kRevealing) {
     mFadeAlpha -= 5;
@@ -36,9 +36,7 @@ void CFade::Update() {
       mState = kFinished;
       if (mWidgetManager != nullptr) {
         mWidgetManager->SendToBack(this);
-        if (gGameApp != nullptr) {
-          if (CBaseMenu* screen = gGameApp->GetScreen(mNewSlot)) mWidgetManager->SetFocus(screen);
-        }
+        if (CBaseMenu* screen = mServices.GetScreen(mNewSlot)) mWidgetManager->SetFocus(screen);
       }
     }
   }
@@ -46,7 +44,7 @@ void CFade::Update() {
 }
 
 void CFade::Draw(Kivo::Graphics* g) {
-  if (gGameApp == nullptr || mState == kFinished) return;
+  if (mState == kFinished) return;
   g->SetColor(Kivo::Color(0, 0, 0, mFadeAlpha));
   g->FillRect(0, 0, mWidth, mHeight);
 }

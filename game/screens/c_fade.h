@@ -7,11 +7,14 @@
 
 #include "engine/widgets/widget.h"
 
+class GameServices;
+
 class CFade : public Kivo::Widget {
  public:
   enum State : int { kRevealing = 0, kCovering = 1, kFinished = 3 };
 
-  CFade();
+  // services: asked to switch the screens at full darkness; not owned, outlives the fade.
+  explicit CFade(GameServices& services);
   void Update() override;
   void Draw(Kivo::Graphics* g) override;
 
@@ -27,4 +30,7 @@ class CFade : public Kivo::Widget {
   int mNewSlot = 0;
   int mParam = 0;
   int mFadeAlpha = 255;  // 0 (clear) .. 255 (black)
+
+ private:
+  GameServices& mServices;
 };

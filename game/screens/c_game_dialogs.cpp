@@ -1,7 +1,9 @@
 #include "game/screens/c_game_dialogs.h"
 
-#include "game/gameplay/game_app.h"
+#include "engine/app/kivo_app_base.h"
+#include "game/persistence/game_saves.h"
 #include "game/persistence/player_profiles.h"
+#include "game/scene/game_resource_keys.h"
 #include "game/scene/s_obj_controls.h"
 #include "game/scene/s_obj_list_controls.h"
 #include "game/scene/s_obj_sprite.h"
@@ -9,8 +11,8 @@
 
 namespace {
 
-Kivo::PlayerRecord* CurrentPlayer() {
-  return gGameApp != nullptr ? gGameApp->Saves().Profiles().CurrentPlayer() : nullptr;
+Kivo::PlayerRecord* CurrentPlayer(GameServices& game) {
+  return game.Saves().Profiles().CurrentPlayer();
 }
 
 }  // namespace
@@ -28,15 +30,15 @@ std::string TutorialPageFor(int location, int level) {
 
 // [SECTION] CLevelDialog
 
-CLevelDialog::CLevelDialog(const std::string& name, int dialogId, LevelLink level)
-    : CBaseDialog(name, dialogId, nullptr), mLevel(level) {
+CLevelDialog::CLevelDialog(GameServices& services, const std::string& name, int dialogId,
+                           LevelLink level)
+    : CBaseDialog(services, name, dialogId, nullptr), mLevel(level) {
   mOwner = level.screen;
   SetLevelState(kLevelStateDialog);
 }
 
 bool CLevelDialog::LevelAlive() const {
-  return mLevel.screen != nullptr && gGameApp != nullptr &&
-         gGameApp->GetScreen(SCREEN_LEVEL) == mLevel.screen;
+  return mLevel.screen != nullptr && mServices.GetScreen(SCREEN_LEVEL) == mLevel.screen;
 }
 
 void CLevelDialog::SetLevelState(int state) {
@@ -55,46 +57,48 @@ void CLevelDialog::Close() {
 
 // [SECTION] CDialogGame
 
-CDialogGame::CDialogGame(const std::string& name, int dialogId, LevelLink level,
-                         const std::string& text)
-    : CLevelDialog(name, dialogId, level) {
+CDialogGame::CDialogGame(GameServices& services, const std::string& name, int dialogId,
+                         LevelLink level, const std::string& text)
+    : CLevelDialog(services, name, dialogId, level) {
   if (auto* message = dynamic_cast<sObjText*>(Find("txtDlg"))) message->mText = text;
 }
 
 void CDialogGame::OnClosed(std::string result) {
   CLevelDialog::OnClosed(result);
   if (!mOfferTutorial || !LevelAlive()) return;
-  const Kivo::PlayerRecord* player = CurrentPlayer();
+  const Kivo::PlayerRecord* player = CurrentPlayer(mServices);
   if (player == nullptr) return;
   std::string page = TutorialPageFor(player->location, player->level);
   if (page.empty()) return;
-  auto* tutor = new CDialogTutor(page, kDialogTutorId, mLevel);
+  auto* tutor = new CDialogTutor(mServices, page, kDialogTutorId, mLevel);
   tutor->DisableBackdrop();
   tutor->Show();
 }
 
 // [SECTION] CDialogTutor
 
-CDialogTutor::CDialogTutor(const std::string& name, int dialogId, LevelLink level)
-    : CLevelDialog(name, dialogId, level) {}
+CDialogTutor::CDialogTutor(GameServices& services, const std::string& name, int dialogId,
+                           LevelLink level)
+    : CLevelDialog(services, name, dialogId, level) {}
 
 // [SECTION] CDialogGameMenu
 
-CDialogGameMenu::CDialogGameMenu(const std::string& name, int dialogId, LevelLink level)
-    : CLevelDialog(name, dialogId, level) {}
+CDialogGameMenu::CDialogGameMenu(GameServices& services, const std::string& name,
+                                 int dialogId, LevelLink level)
+    : CLevelDialog(services, name, dialogId, level) {}
 
 void CDialogGameMenu::OnClick(std::string name) {
   // Once a button has closed the menu, later clicks neither start another transition nor
   // open the options.
-  if (!mResultName.empty() || gGameApp == nullptr) return;
+  if (!mResultName.empty()) return;
   if (name == kBtnQuitLevel) {
-    gGameApp->RequestTransition(SCREEN_MAIN_MENU, SCREEN_LEVEL, 0);
-    gGameApp->PlayMenuMusic();
+    mServices.RequestTransition(SCREEN_MAIN_MENU, SCREEN_LEVEL, 0);
+    mServices.PlayMenuMusic();
   } else if (name == kBtnReplay) {
-    gGameApp->RequestTransition(SCREEN_LEVEL, SCREEN_LEVEL, 0);
+    mServices.RequestTransition(SCREEN_LEVEL, SCREEN_LEVEL, 0);
   } else if (name == kBtnSettings) {
-    gGameApp->PlayGameSound(SOUND_BTN_CLK);
-    (new CDialogOptions("dlgOptions", kDialogOptionsId))->Show();
+    mServices.PlayGameSound(SOUND_BTN_CLK);
+    (new CDialogOptions(mServices, "dlgOptions", kDialogOptionsId))->Show();
     return;
   }
   CLevelDialog::OnClick(name);
@@ -102,15 +106,15 @@ void CDialogGameMenu::OnClick(std::string name) {
 
 // [SECTION] CDialogOptions
 
-CDialogOptions::CDialogOptions(const std::string& name, int dialogId)
-    : CBaseDialog(name, dialogId, nullptr) {
-  if (gGameApp == nullptr) return;
-  Kivo::PlayerRecord* player = CurrentPlayer();
+CDialogOptions::CDialogOptions(GameServices& services, const std::string& name, int dialogId)
+    : CBaseDialog(services, name, dialogId, nullptr) {
+  Kivo::PlayerRecord* player = CurrentPlayer(mServices);
   // The window may have changed mode since the setting was stored (a failed switch, a
   // window-manager request): the setting follows what the engine shows.
-  if (gGameApp->IsWindowed() == gGameApp->IsFullScreenSetting()) {
-    gGameApp->SetFullScreenSetting(!gGameApp->IsWindowed());
-    if (player != nullptr) player->fullScreen = gGameApp->IsFullScreenSetting() ? 1 : 0;
+  const bool windowed = mServices.Engine().IsWindowed();
+  if (windowed == mServices.IsFullScreenSetting()) {
+    mServices.SetFullScreenSetting(!windowed);
+    if (player != nullptr) player->fullScreen = mServices.IsFullScreenSetting() ? 1 : 0;
   }
   mSound = dynamic_cast<sObjProgress*>(Find("progSound"));
   mMusic = dynamic_cast<sObjProgress*>(Find("progMusic"));
@@ -123,47 +127,45 @@ CDialogOptions::CDialogOptions(const std::string& name, int dialogId)
     mMusic->SetValue(player != nullptr ? player->musicVolume : 0.5f);
   }
   if (auto* full = dynamic_cast<sObjCheck*>(Find(kCheckFullScreen)))
-    full->SetChecked(gGameApp->IsFullScreenSetting());
+    full->SetChecked(mServices.IsFullScreenSetting());
   if (auto* cursor = dynamic_cast<sObjCheck*>(Find(kCheckCustomCursor)))
-    cursor->SetChecked(gGameApp->IsCustomCursorSetting());
+    cursor->SetChecked(mServices.IsCustomCursorSetting());
 }
 
 void CDialogOptions::OnCheck(std::string name, int state) {
-  if (gGameApp == nullptr) return;
   bool on = state != 0;
-  Kivo::PlayerRecord* player = CurrentPlayer();
+  Kivo::PlayerRecord* player = CurrentPlayer(mServices);
+  Kivo::KivoAppBase& engine = mServices.Engine();
   if (name == kCheckFullScreen) {
-    gGameApp->SetFullScreenSetting(on);
+    mServices.SetFullScreenSetting(on);
     if (player != nullptr) player->fullScreen = on ? 1 : 0;
-    gGameApp->ChangeScreenMode(!on, gGameApp->Is3D(), false);
+    engine.ChangeScreenMode(!on, engine.Is3D(), false);
   } else if (name == kCheckCustomCursor) {
-    gGameApp->SetCustomCursorSetting(on);
+    mServices.SetCustomCursorSetting(on);
     if (player != nullptr) player->customCursor = on ? 1 : 0;
-    gGameApp->SetCustomCursors(on);
+    engine.SetCustomCursors(on);
   }
 }
 
 void CDialogOptions::OnValue(std::string name, float) {
-  if (gGameApp == nullptr) return;
-  Kivo::PlayerRecord* player = CurrentPlayer();
+  Kivo::PlayerRecord* player = CurrentPlayer(mServices);
   if (name == "progSound" && mSound != nullptr) {
     float volume = mSound->GetValue();
     if (player != nullptr) player->soundVolume = volume;
-    gGameApp->SetSfxVolume(volume);
+    mServices.Engine().SetSfxVolume(volume);
   } else if (name == "progMusic" && mMusic != nullptr) {
     float volume = mMusic->GetValue();
     if (player != nullptr) player->musicVolume = volume;
-    gGameApp->SetMusicVolume(volume);
+    mServices.Engine().SetMusicVolume(volume);
   }
 }
 
 // [SECTION] CDialogExit
 
-CDialogExit::CDialogExit(const std::string& name, int dialogId)
-    : CBaseDialog(name, dialogId, nullptr) {}
+CDialogExit::CDialogExit(GameServices& services, const std::string& name, int dialogId)
+    : CBaseDialog(services, name, dialogId, nullptr) {}
 
 void CDialogExit::OnClosed(std::string result) {
-  if (result == "btnYes" && gGameApp != nullptr)
-    gGameApp->RequestTransition(SCREEN_QUIT, SCREEN_MAIN_MENU, 0);
+  if (result == "btnYes") mServices.RequestTransition(SCREEN_QUIT, SCREEN_MAIN_MENU, 0);
   CBaseDialog::OnClosed(result);
 }

@@ -53,7 +53,7 @@ std::string TutorialPageFor(int location, int level);
 // closed, and gives it the focus back.
 class CLevelDialog : public CBaseDialog {
  public:
-  CLevelDialog(const std::string& name, int dialogId, LevelLink level);
+  CLevelDialog(GameServices& services, const std::string& name, int dialogId, LevelLink level);
   // The level's state becomes kLevelStatePlaying; then the dialog closes.
   void OnClosed(std::string result) override;
   void Close() override;
@@ -70,7 +70,8 @@ class CLevelDialog : public CBaseDialog {
 // the tutorial page for the current player's location and level (no backdrop).
 class CDialogGame : public CLevelDialog {
  public:
-  CDialogGame(const std::string& name, int dialogId, LevelLink level, const std::string& text);
+  CDialogGame(GameServices& services, const std::string& name, int dialogId, LevelLink level,
+              const std::string& text);
   void OnClosed(std::string result) override;
 
   bool mOfferTutorial = false;
@@ -79,7 +80,7 @@ class CDialogGame : public CLevelDialog {
 // One tutorial page above the level.
 class CDialogTutor : public CLevelDialog {
  public:
-  CDialogTutor(const std::string& name, int dialogId, LevelLink level);
+  CDialogTutor(GameServices& services, const std::string& name, int dialogId, LevelLink level);
   // Switches the darkening backdrop off (before Show): the page sits over the playing level.
   void DisableBackdrop() { mFadeSteps = 0; }
   int GetFadeSteps() const { return mFadeSteps; }
@@ -89,7 +90,8 @@ class CDialogTutor : public CLevelDialog {
 // the options above the menu (the menu stays open).
 class CDialogGameMenu : public CLevelDialog {
  public:
-  CDialogGameMenu(const std::string& name, int dialogId, LevelLink level);
+  CDialogGameMenu(GameServices& services, const std::string& name, int dialogId,
+                  LevelLink level);
   void OnClick(std::string name) override;
 };
 
@@ -98,7 +100,7 @@ class CDialogGameMenu : public CLevelDialog {
 // nothing. A control missing from the record is left out.
 class CDialogOptions : public CBaseDialog {
  public:
-  CDialogOptions(const std::string& name, int dialogId);
+  CDialogOptions(GameServices& services, const std::string& name, int dialogId);
   void OnCheck(std::string name, int state) override;
   void OnValue(std::string name, float value) override;
 
@@ -109,6 +111,6 @@ class CDialogOptions : public CBaseDialog {
 // Exit confirmation: "btnYes" ends the application after a fade; other buttons only close.
 class CDialogExit : public CBaseDialog {
  public:
-  CDialogExit(const std::string& name, int dialogId);
+  CDialogExit(GameServices& services, const std::string& name, int dialogId);
   void OnClosed(std::string result) override;
 };

@@ -9,7 +9,7 @@
 
 class CLoadingMenuGame : public CBaseMenu {
  public:
-  explicit CLoadingMenuGame(const std::string& name);
+  CLoadingMenuGame(GameServices& services, const std::string& name);
   ~CLoadingMenuGame() override;
   void OnAttached(Kivo::WidgetManager* manager) override;
   void Update() override;

@@ -1,7 +1,8 @@
 #include "game/screens/c_main_menu.h"
 
-#include "game/gameplay/game_app.h"
+#include "game/persistence/game_saves.h"
 #include "game/scene/data_tables.h"
+#include "game/scene/game_resource_keys.h"
 #include "game/scene/particle_system.h"
 #include "game/scene/s_obj_sprite.h"
 #include "game/screens/c_base_dialog.h"
@@ -9,7 +10,10 @@
 #include "game/screens/c_game_dialogs.h"
 #include "game/screens/c_player_dialogs.h"
 
-CMainMenu::CMainMenu(const std::string& name) : CBaseMenu(name) { RefreshWelcome(); }
+CMainMenu::CMainMenu(GameServices& services, const std::string& name)
+    : CBaseMenu(services, name) {
+  RefreshWelcome();
+}
 
 void CMainMenu::OnAttached(Kivo::WidgetManager* manager) {
   CBaseMenu::OnAttached(manager);
@@ -19,9 +23,9 @@ void CMainMenu::OnAttached(Kivo::WidgetManager* manager) {
 void CMainMenu::RefreshWelcome() {
   mDialogOpened = false;
   auto* welcome = dynamic_cast<sObjText*>(Find("welcome"));
-  if (welcome == nullptr || gGameApp == nullptr) return;
+  if (welcome == nullptr) return;
   if (mWelcomeFormat.empty()) mWelcomeFormat = welcome->mText;
-  const Kivo::PlayerProfiles& profiles = gGameApp->Saves().Profiles();
+  const Kivo::PlayerProfiles& profiles = mServices.Saves().Profiles();
   const Kivo::PlayerRecord* player = profiles.CurrentPlayer();
   if (profiles.PlayerCount() > 0 && player != nullptr)
     welcome->mText = mWelcomeFormat + " " + std::string(player->Name());
@@ -33,10 +37,10 @@ void CMainMenu::Update() {
   CBaseMenu::Update();
   if (mDialogOpened) return;
   UpdateParticles();
-  if (gGameApp == nullptr || gGameApp->Saves().Profiles().PlayerCount() > 0) return;
+  if (mServices.Saves().Profiles().PlayerCount() > 0) return;
   // Nobody plays yet: ask for a name once the menu has faded in.
-  if (gGameApp->GetFade() != nullptr && gGameApp->GetFade()->IsFinished()) {
-    (new CDialogName("dlgName", kDialogNameId, nullptr))->Show();
+  if (mServices.GetFade() != nullptr && mServices.GetFade()->IsFinished()) {
+    (new CDialogName(mServices, "dlgName", kDialogNameId, nullptr))->Show();
     mDialogOpened = true;
   }
 }
@@ -47,20 +51,19 @@ void CMainMenu::Draw(Kivo::Graphics* g) {
 }
 
 void CMainMenu::OnClick(std::string name) {
-  if (gGameApp == nullptr) return;
-  gGameApp->PlayGameSound(SOUND_BTN_CLK);
+  mServices.PlayGameSound(SOUND_BTN_CLK);
   if (name == "btnStart") {
     // Without a player there is no progress to play; the name dialog asks for one.
-    if (gGameApp->Saves().Profiles().PlayerCount() > 0)
-      gGameApp->RequestTransition(SCREEN_MAP, SCREEN_MAIN_MENU, 0);
+    if (mServices.Saves().Profiles().PlayerCount() > 0)
+      mServices.RequestTransition(SCREEN_MAP, SCREEN_MAIN_MENU, 0);
   } else if (name == "btnOptions") {
-    (new CDialogOptions("dlgOptions", kDialogOptionsId))->Show();
+    (new CDialogOptions(mServices, "dlgOptions", kDialogOptionsId))->Show();
   } else if (name == "btnExit") {
-    (new CDialogExit("dlgExit", kDialogExitId))->Show();
+    (new CDialogExit(mServices, "dlgExit", kDialogExitId))->Show();
   } else if (name == "btnWelcome") {
-    (new CDialogPlayer("dlgPlayer", kDialogPlayerId, nullptr))->Show();
+    (new CDialogPlayer(mServices, "dlgPlayer", kDialogPlayerId, nullptr))->Show();
     mDialogOpened = true;
   } else if (name == "btnCredits") {
-    (new CBaseDialog("dlgCredits", 109, nullptr))->Show();
+    (new CBaseDialog(mServices, "dlgCredits", 109, nullptr))->Show();
   }
 }

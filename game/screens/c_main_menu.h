@@ -8,7 +8,7 @@
 
 class CMainMenu : public CBaseMenu {
  public:
-  explicit CMainMenu(const std::string& name);
+  CMainMenu(GameServices& services, const std::string& name);
   // Ends every running effect.
   ~CMainMenu() override;
   void OnAttached(Kivo::WidgetManager* manager) override;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/app/kivo_app_base.h"
 #include "engine/graphics/dd_image.h"
 #include "engine/graphics/graphics.h"
-#include "game/gameplay/game_app.h"
 #include "game/persistence/best_times.h"
+#include "game/persistence/game_saves.h"
 #include "game/scene/data_tables.h"
+#include "game/scene/game_resource_keys.h"
 #include "game/scene/particle_system.h"
 #include "game/scene/s_obj_controls.h"
 #include "game/scene/s_obj_list_controls.h"
@@ -15,8 +17,8 @@
 
 namespace {
 
-Kivo::PlayerRecord* CurrentPlayer() {
-  return gGameApp != nullptr ? gGameApp->Saves().Profiles().CurrentPlayer() : nullptr;
+Kivo::PlayerRecord* CurrentPlayer(GameServices& game) {
+  return game.Saves().Profiles().CurrentPlayer();
 }
 
 // "%s %d" of a text-table text and a 1-based number.
@@ -30,8 +32,9 @@ std::string StageKey(int oneBased) { return std::to_string(oneBased) + "stage"; 
 
 void MapCountdown::Tick() { remaining = std::max(0.0f, remaining - step); }
 
-CMapMenu::CMapMenu(const std::string& name, bool won) : CBaseMenu(name), mWon(won) {
-  if (won && gGameApp != nullptr) gGameApp->PlayMenuMusic();
+CMapMenu::CMapMenu(GameServices& services, const std::string& name, bool won)
+    : CBaseMenu(services, name), mWon(won) {
+  if (won) mServices.PlayMenuMusic();
 
   mSlide = dynamic_cast<sObjSlideBar*>(Find("slideName"));
   mProgress = dynamic_cast<sObjProgress*>(Find("progressBar"));
@@ -42,7 +45,7 @@ CMapMenu::CMapMenu(const std::string& name, bool won) : CBaseMenu(name), mWon(wo
   mHeroPicOld = dynamic_cast<sObjSprite*>(Find("sprDynPicOld"));
   mDescBox = dynamic_cast<sObjText*>(Find("txtDyn"));
 
-  const Kivo::PlayerRecord* player = CurrentPlayer();
+  const Kivo::PlayerRecord* player = CurrentPlayer(mServices);
   const int reached = player != nullptr ? player->reachedLocation : 0;
   // The location items move from the screen's list into the carousel, which owns them.
   if (mSlide != nullptr) {
@@ -73,7 +76,7 @@ CMapMenu::CMapMenu(const std::string& name, bool won) : CBaseMenu(name), mWon(wo
   const int width = SceneTrunc(mDescBox->mQuad.x2 - mDescBox->mQuad.x1);
   const int height = SceneTrunc(mDescBox->mQuad.y4 - mDescBox->mQuad.y1);
   if (width > 0 && height > 0 && width <= 4096 && height <= 4096) {
-    mDescImage = std::make_unique<Kivo::DDImage>(gGameApp, nullptr);
+    mDescImage = std::make_unique<Kivo::DDImage>(&mServices.Engine(), nullptr);
     mDescImage->Create(width, height);
     Kivo::Graphics g(mDescImage.get());
     g.ClearRect(0, 0, width, height);
@@ -126,12 +129,11 @@ CMapMenu::~CMapMenu() {
 }
 
 int CMapMenu::LocationCount() const {
-  return gGameApp != nullptr ? static_cast<int>(gGameApp->GetLevelsPerLocation().size()) : 0;
+  return static_cast<int>(mServices.GetLevelsPerLocation().size());
 }
 
 int CMapMenu::LevelsOf(int l) const {
-  if (gGameApp == nullptr) return 0;
-  const std::vector<int>& levels = gGameApp->GetLevelsPerLocation();
+  const std::vector<int>& levels = mServices.GetLevelsPerLocation();
   return l >= 0 && l < static_cast<int>(levels.size()) ? levels[static_cast<size_t>(l)] : 0;
 }
 
@@ -149,8 +151,7 @@ void CMapMenu::HideResultTexts() {
 }
 
 void CMapMenu::SpawnAt(const char* effect, float x, float y) {
-  if (gGameApp == nullptr) return;
-  if (EffectTemplate* templ = gGameApp->GetEffect(effect)) SpawnEffect(*templ, x, y);
+  if (EffectTemplate* templ = mServices.GetEffect(effect)) SpawnEffect(*templ, x, y);
 }
 
 void CMapMenu::SpawnOnButton(int index) {
@@ -169,7 +170,7 @@ void CMapMenu::SlideAndSync(int index) {
 
 void CMapMenu::OnAttached(Kivo::WidgetManager* manager) {
   CBaseMenu::OnAttached(manager);
-  Kivo::PlayerRecord* player = CurrentPlayer();
+  Kivo::PlayerRecord* player = CurrentPlayer(mServices);
   const int location = player != nullptr ? player->location : 0;
   mEntryLevel = player != nullptr ? player->level : 0;
   mEntryLocation = location;
@@ -182,18 +183,18 @@ void CMapMenu::OnAttached(Kivo::WidgetManager* manager) {
 
 void CMapMenu::LevelCompleted() {
   mInfoReady = true;
-  Kivo::PlayerRecord* player = CurrentPlayer();
+  Kivo::PlayerRecord* player = CurrentPlayer(mServices);
   if (player == nullptr) return;
   const int l = player->location;
   const int v = player->level;
   if (mWon) {
-    const int playTime = std::max(0, gGameApp->GetPlayTimeMs());
+    const int playTime = std::max(0, mServices.GetPlayTimeMs());
     const std::string name(player->Name());
     SetText("txtTime1", Kivo::FormatBestTime(static_cast<uint32_t>(playTime)));
     SetText("txtName1", name);
     SetText("txtGlava1", Numbered("article", l + 1));
     SetText("txtEpisode1", Numbered("episode", v + 1));
-    gGameApp->Saves().BestTimes().RecordTime(l, v, name, static_cast<uint32_t>(playTime));
+    mServices.Saves().BestTimes().RecordTime(l, v, name, static_cast<uint32_t>(playTime));
 
     if (v + 1 < LevelsOf(l)) {
       player->level = v + 1;
@@ -220,7 +221,7 @@ void CMapMenu::LevelCompleted() {
 }
 
 void CMapMenu::SelectLocation(int a) {
-  Kivo::PlayerRecord* player = CurrentPlayer();
+  Kivo::PlayerRecord* player = CurrentPlayer(mServices);
   if (player == nullptr) return;
   player->location = a;
   if (a != mEntryLocation && a == player->reachedLocation)
@@ -233,7 +234,7 @@ void CMapMenu::SelectLocation(int a) {
 }
 
 void CMapMenu::UpdateLevelButtons() {
-  const Kivo::PlayerRecord* player = CurrentPlayer();
+  const Kivo::PlayerRecord* player = CurrentPlayer(mServices);
   if (player == nullptr) return;
   const int last = player->location == player->reachedLocation ? player->reachedLevel : 3;
   for (int i = 0; i < kMapLevelButtons; ++i) {
@@ -253,7 +254,7 @@ void CMapMenu::UpdateLevelButtons() {
 }
 
 void CMapMenu::UpdateInfo() {
-  const Kivo::PlayerRecord* player = CurrentPlayer();
+  const Kivo::PlayerRecord* player = CurrentPlayer(mServices);
   if (player == nullptr) return;
   const int location = player->location, level = player->level;
   mDescActive = true;
@@ -273,7 +274,7 @@ void CMapMenu::UpdateInfo() {
   }
 
   const Kivo::BestTimeRecord* best =
-      gGameApp->Saves().BestTimes().FindBestTime(location, level);
+      mServices.Saves().BestTimes().FindBestTime(location, level);
   if (best != nullptr) {
     SetText("txtTime2", Kivo::FormatBestTime(best->timeMs));
     SetText("txtName2", std::string(best->Name()));
@@ -300,7 +301,7 @@ void CMapMenu::ShowDynText(const std::string& text, int mode) {
 
 void CMapMenu::MarkCurrentLocation() {
   if (mSlide == nullptr) return;
-  const Kivo::PlayerRecord* player = CurrentPlayer();
+  const Kivo::PlayerRecord* player = CurrentPlayer(mServices);
   const int location = player != nullptr ? player->location : 0;
   for (size_t i = 0; i < mSlide->mItems.size(); ++i)
     if (auto* check = dynamic_cast<sObjCheck*>(mSlide->mItems[i].get()))
@@ -323,7 +324,7 @@ void CMapMenu::Update() {
     } else if (mResultApplied) {
       mBlinkState = 0;
       // The unlocked item is the player's new location.
-      const Kivo::PlayerRecord* player = CurrentPlayer();
+      const Kivo::PlayerRecord* player = CurrentPlayer(mServices);
       const int at = player != nullptr ? player->location : -1;
       if (mSlide != nullptr && at >= 0 && at < static_cast<int>(mSlide->mItems.size())) {
         if (auto* check = dynamic_cast<sObjCheck*>(mSlide->mItems[static_cast<size_t>(at)].get())) {
@@ -344,9 +345,9 @@ void CMapMenu::Update() {
     }
   }
 
-  if (!mResultApplied && !mGameCompleted && mUpdateCnt % 7 == 0 && gGameApp != nullptr) {
-    GameRandom& random = gGameApp->Random();
-    SpawnAt("rotate", random.RandomRange(117.0f, 670.0f), random.RandomRange(148.0f, 536.0f));
+  if (!mResultApplied && !mGameCompleted && mUpdateCnt % 7 == 0) {
+    SpawnAt("rotate", mServices.RandomRange(117.0f, 670.0f),
+            mServices.RandomRange(148.0f, 536.0f));
   }
 
   GetTextBanner().Update(mUpdateCnt);
@@ -379,12 +380,10 @@ void CMapMenu::Draw(Kivo::Graphics* g) {
     g->SetColorizeImages(false);
   }
   if (mDescActive && mInfoReady) {
-    if (gGameApp != nullptr) {
-      g->SetPerspective(gGameApp->GetSceneWorld(), gGameApp->GetSceneProjection(),
-                        gGameApp->GetSceneView());
-      GetTextBanner().Draw(g);
-      g->ResetPerspective();
-    }
+    g->SetPerspective(mServices.GetSceneWorld(), mServices.GetSceneProjection(),
+                      mServices.GetSceneView());
+    GetTextBanner().Draw(g);
+    g->ResetPerspective();
   } else if (mInfoReady && mDescImage != nullptr && mDescBox != nullptr) {
     g->DrawImage(mDescImage.get(), SceneTrunc(mDescBox->mQuad.x1),
                  SceneTrunc(mDescBox->mQuad.y1) + 1);
@@ -393,17 +392,16 @@ void CMapMenu::Draw(Kivo::Graphics* g) {
 }
 
 void CMapMenu::OnClick(std::string name) {
-  if (gGameApp == nullptr) return;
-  gGameApp->PlayGameSound(SOUND_BTN_CLK);
+  mServices.PlayGameSound(SOUND_BTN_CLK);
   if (!mResultApplied) return;
-  Kivo::PlayerRecord* player = CurrentPlayer();
+  Kivo::PlayerRecord* player = CurrentPlayer(mServices);
   if (name == "btnContinue") {
     if (mGameCompleted)
-      gGameApp->RequestTransition(SCREEN_WIN, SCREEN_MAP, 0);
+      mServices.RequestTransition(SCREEN_WIN, SCREEN_MAP, 0);
     else
-      gGameApp->RequestTransition(SCREEN_LEVEL, SCREEN_MAP, 0);
+      mServices.RequestTransition(SCREEN_LEVEL, SCREEN_MAP, 0);
   } else if (name == "btnMenu") {
-    gGameApp->RequestTransition(SCREEN_MAIN_MENU, SCREEN_MAP, 0);
+    mServices.RequestTransition(SCREEN_MAIN_MENU, SCREEN_MAP, 0);
   } else if (name == "btnLeft" || name == "btnRight") {
     if (mSlide == nullptr || player == nullptr) return;
     const int target = mSlide->mSelected + (name == "btnLeft" ? -1 : 1);
@@ -427,9 +425,8 @@ void CMapMenu::OnClick(std::string name) {
 
 void CMapMenu::OnSlide(std::string name, int index) {
   (void)name;
-  if (gGameApp == nullptr) return;
-  gGameApp->PlayGameSound(SOUND_BTN_CLK);
-  const Kivo::PlayerRecord* player = CurrentPlayer();
+  mServices.PlayGameSound(SOUND_BTN_CLK);
+  const Kivo::PlayerRecord* player = CurrentPlayer(mServices);
   if (!mResultApplied || player == nullptr || mSlide == nullptr || index == player->location)
     return;
   SlideAndSync(index);
@@ -438,7 +435,7 @@ void CMapMenu::OnSlide(std::string name, int index) {
 
 void CMapMenu::OnValue(std::string name, float value) {
   (void)name;
-  const Kivo::PlayerRecord* player = CurrentPlayer();
+  const Kivo::PlayerRecord* player = CurrentPlayer(mServices);
   if (!mResultApplied || player == nullptr || mSlide == nullptr || mSlide->mItems.empty())
     return;
   const int n = SceneTrunc(value / (1.0f / static_cast<float>(mSlide->mItems.size())));
@@ -448,7 +445,7 @@ void CMapMenu::OnValue(std::string name, float value) {
   }
   SlideAndSync(n);
   if (mSlide->mSelected != player->location) {
-    gGameApp->PlayGameSound(SOUND_BTN_CLK);
+    mServices.PlayGameSound(SOUND_BTN_CLK);
     SelectLocation(mSlide->mSelected);
   }
 }

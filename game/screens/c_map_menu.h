@@ -5,7 +5,7 @@
 // (won = true) it waits 2 s (input ignored), then records the best time, advances the
 // current player's progress and selects the next level or location.
 //
-// Progress and best times live in the application's saves (gGameApp); the profile is
+// Progress and best times live in the game's saves (GameServices); the profile is
 // written when the application ends, "data.dat" right after a changed best time.
 // Images from the image table are borrowed here and given back at destruction.
 // Main thread only.
@@ -40,7 +40,7 @@ struct MapCountdown {
 
 class CMapMenu : public CBaseMenu {
  public:
-  CMapMenu(const std::string& name, bool won);
+  CMapMenu(GameServices& services, const std::string& name, bool won);
   // Ends every running effect and gives back the borrowed images; then the base.
   ~CMapMenu() override;
 

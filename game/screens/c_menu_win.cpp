@@ -1,16 +1,17 @@
 #include "game/screens/c_menu_win.h"
 
-#include "game/gameplay/game_app.h"
+#include "game/scene/game_resource_keys.h"
 #include "game/scene/particle_system.h"
 
-CMenuWin::CMenuWin(const std::string& name) : CBaseMenu(name) {}
+CMenuWin::CMenuWin(GameServices& services, const std::string& name)
+    : CBaseMenu(services, name) {}
 
 CMenuWin::~CMenuWin() { ResetParticles(); }
 
 void CMenuWin::Update() {
   CBaseMenu::Update();
-  if (mUpdateCnt % 100 == 0 && gGameApp != nullptr) {
-    if (EffectTemplate* flame = gGameApp->GetEffect("candlefire"))
+  if (mUpdateCnt % 100 == 0) {
+    if (EffectTemplate* flame = mServices.GetEffect("candlefire"))
       SpawnEffect(*flame, 546.0f, 317.0f);
   }
   UpdateParticles();
@@ -22,7 +23,6 @@ void CMenuWin::Draw(Kivo::Graphics* g) {
 }
 
 void CMenuWin::OnClick(std::string name) {
-  if (gGameApp == nullptr) return;
-  gGameApp->PlayGameSound(SOUND_BTN_CLK);
-  if (name == "btnMenu") gGameApp->RequestTransition(SCREEN_MAIN_MENU, SCREEN_WIN, 0);
+  mServices.PlayGameSound(SOUND_BTN_CLK);
+  if (name == "btnMenu") mServices.RequestTransition(SCREEN_MAIN_MENU, SCREEN_WIN, 0);
 }

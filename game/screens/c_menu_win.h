@@ -9,7 +9,7 @@
 
 class CMenuWin : public CBaseMenu {
  public:
-  explicit CMenuWin(const std::string& name);
+  CMenuWin(GameServices& services, const std::string& name);
   // Ends every running effect; then the base.
   ~CMenuWin() override;
   void Update() override;

@@ -23,7 +23,8 @@ inline constexpr int kDialogDublicateId = 106;
 // other button closes the list, but only while a player exists.
 class CDialogPlayer : public CBaseDialog {
  public:
-  CDialogPlayer(const std::string& name, int dialogId, Kivo::Widget* owner);
+  CDialogPlayer(GameServices& services, const std::string& name, int dialogId,
+                Kivo::Widget* owner);
   void OnAttached(Kivo::WidgetManager* manager) override;
   // Refills the list in profile order and selects the current player (none when empty).
   void FillPlayerList();
@@ -40,7 +41,8 @@ class CDialogPlayer : public CBaseDialog {
 // when the name is taken, and is ignored while the text is empty.
 class CDialogName : public CBaseDialog {
  public:
-  CDialogName(const std::string& name, int dialogId, Kivo::Widget* owner);
+  CDialogName(GameServices& services, const std::string& name, int dialogId,
+              Kivo::Widget* owner);
   void OnAttached(Kivo::WidgetManager* manager) override;
   void KeyChar(char character) override;
   void OnClick(std::string name) override;
@@ -55,12 +57,14 @@ class CDialogName : public CBaseDialog {
 // is refilled in every case.
 class CDialogDelete : public CBaseDialog {
  public:
-  CDialogDelete(const std::string& name, int dialogId, Kivo::Widget* owner);
+  CDialogDelete(GameServices& services, const std::string& name, int dialogId,
+                Kivo::Widget* owner);
   void OnClosed(std::string result) override;
 };
 
 // The name is taken: any button closes it and the focus returns to the name dialog.
 class CDialogDublicate : public CBaseDialog {
  public:
-  CDialogDublicate(const std::string& name, int dialogId, Kivo::Widget* owner);
+  CDialogDublicate(GameServices& services, const std::string& name, int dialogId,
+                   Kivo::Widget* owner);
 };

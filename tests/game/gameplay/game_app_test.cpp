@@ -23,15 +23,13 @@
 #include "game/screens/c_base_dialog.h"
 #include "game/screens/c_base_menu.h"
 #include "game/screens/c_fade.h"
-#include "game/game_test_app.h"
+#include "game/game_fixture.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace Kivo::test {
 namespace {
-
-const fs::path kContent = kGameContent;
 
 // Keeps only a count of presented frames (the base keeps every frame).
 class CountingPlatform : public NullPlatform {
@@ -48,76 +46,15 @@ using TestGameApp = GameTestApp;
 
 // A game folder of its own (the save files are written there) whose "data" is the
 // built content's.
-class GameAppTest : public ::testing::Test {
+class GameAppTest : public GameFixture<TestGameApp, CountingPlatform> {
  protected:
-  void SetUp() override {
-    if (!fs::exists(kContent / "data" / "data.dtm"))
-      GTEST_SKIP() << "build the content target first: " << kContent;
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-    mOldDir = buffer;
-    fs::create_directory_symlink(kContent / "data", mDir.File("data"));
-    mChangeDir = "-changedir=" + mDir.File("");
-  }
-  void TearDown() override {
-    mApp.reset();
-    if (!mOldDir.empty()) {
-      EXPECT_EQ(chdir(mOldDir.c_str()), 0);
-    }
-  }
-
   // On the null platform (fake clock, software screen: scene sprites, drawn as
   // perspective quads, need the GL display and do not show) or on SDL's offscreen driver
   // (real clock, GL display).
   void Start(bool onGl) {
-    Platform* platform = &mNullPlatform;
-    if (onGl) {
-      mSdlPlatform = std::make_unique<SdlPlatform>();
-      if (!mSdlPlatform->Initialize())
-        GTEST_SKIP() << "no SDL video: " << mSdlPlatform->GetLastError();
-      platform = mSdlPlatform.get();
-    }
-    const char* argv[] = {"kivo", mChangeDir.c_str()};
-    mApp = std::make_unique<TestGameApp>(*platform, 2, argv, &mStore);
-    ASSERT_TRUE(mApp->IsDataLoaded()) << mApp->GetStartError();
-    mApp->Initialize();
-    ASSERT_FALSE(mApp->IsShutDown()) << Messages();
-    mApp->StartLoadingThread();
-  }
-
-  std::string Messages() const {
-    std::string all;
-    if (mApp)
-      for (const std::string& m : mApp->mMessages) all += m + "\n";
-    return all;
-  }
-
-  // Steps the loop until `done` holds; false after `limit` of real time (the loading
-  // thread runs in real time while the loop runs on the fake clock).
-  template <class Pred>
-  bool RunUntil(Pred done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (mApp->IsShutDown() || std::chrono::steady_clock::now() > end) return done();
-      mApp->UpdateApp();
-    }
-    return true;
-  }
-
-  // A full click (move, press, release) at the centre of a scene object of `screen`.
-  void ClickObject(CBaseMenu* screen, const std::string& name) {
-    ASSERT_NE(screen, nullptr);
-    ClickAt(screen->Find(name), name);
-  }
-  void ClickAt(sObj* object, const std::string& name) {
-    ASSERT_NE(object, nullptr) << name;
-    object->UpdateCenter();
-    int x = static_cast<int>(object->mCenterX), y = static_cast<int>(object->mCenterY);
-    mApp->TreeMouseMove(x, y);
-    mApp->UpdateApp();
-    mApp->TreeMouseDown(x, y, 1);
-    mApp->TreeMouseUp(x, y, 1);
-    mApp->UpdateApp();
+    Platform* platform = ChoosePlatform(onGl);
+    if (platform == nullptr) GTEST_SKIP() << "no SDL video: " << mSdlPlatform->GetLastError();
+    ASSERT_TRUE(StartGame(*platform));
   }
 
   bool MainMenuShown() {
@@ -137,14 +74,6 @@ class GameAppTest : public ::testing::Test {
         << "the click on btnClickHere did not lead to the main menu";
   }
 
-  TempDir mDir;
-  std::string mOldDir;
-  std::string mChangeDir;
-  CountingPlatform mNullPlatform;
-  std::unique_ptr<SdlPlatform> mSdlPlatform;  // outlives mApp (declared before it)
-  TempDir mRegistryDir;
-  RegistryStore mStore{mRegistryDir.File("user.reg"), "SOFTWARE\\Test"};
-  std::unique_ptr<TestGameApp> mApp;
 };
 
 TEST_F(GameAppTest, LoadingScreenLeadsToMainMenuAndQuitEndsTheApp) {

@@ -5,7 +5,6 @@
 
 #include "game/gameplay/game_app.h"
 #include "game/gameplay/game_random.h"
-#include "game/screens/c_fade.h"
 
 namespace {
 
@@ -61,31 +60,6 @@ TEST(GameTransformsTest, LookAtAndProjections) {
   EXPECT_FLOAT_EQ(persp.m[3][3], 0.0f);
   // A zero size gives no division by zero.
   EXPECT_FLOAT_EQ(MakeWindowProjection(0, 0).m[0][0], 0.0f);
-}
-
-// Without an application the fade only runs its counters: 51 updates to cover; a second
-// request while covering keeps the darkness reached and takes the new slots.
-TEST(FadeTest, CoveringCountsAndARestartKeepsTheDarkness) {
-  CFade fade;
-  fade.mFadeAlpha = 0;
-  fade.StartCovering(2, 1, 0);
-  for (int i = 0; i < 10; ++i) fade.Update();
-  EXPECT_EQ(fade.mFadeAlpha, 50);
-  fade.StartCovering(4, 2, 7);
-  EXPECT_EQ(fade.mFadeAlpha, 50);
-  EXPECT_EQ(fade.mNewSlot, 4);
-  EXPECT_EQ(fade.mCloseSlot, 2);
-  int updates = 0;
-  while (fade.mState == CFade::kCovering && updates < 1000) {
-    fade.Update();
-    ++updates;
-  }
-  EXPECT_EQ(updates, 41);
-  EXPECT_EQ(fade.mFadeAlpha, 255);
-  EXPECT_EQ(fade.mState, CFade::kRevealing);
-  for (int i = 0; i < 51; ++i) fade.Update();
-  EXPECT_EQ(fade.mFadeAlpha, 0);
-  EXPECT_TRUE(fade.IsFinished());
 }
 
 }  // namespace

@@ -17,12 +17,12 @@
 #include "engine/platform/null/null_platform.h"
 #include "engine/platform/registry_store.h"
 #include "engine/platform/sdl/sdl_platform.h"
-#include "game/gameplay/c_game_bonus.h"
+#include "game/levels/c_game_bonus.h"
 #include "game/gameplay/game_app.h"
 #include "game/scene/data_tables.h"
 #include "game/screens/c_fade.h"
 #include "game/screens/c_game_dialogs.h"
-#include "game/game_test_app.h"
+#include "game/game_fixture.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -30,47 +30,16 @@ namespace fs = std::filesystem;
 namespace Kivo::test {
 namespace {
 
-const fs::path kContent = kGameContent;
-
 using BonusTestApp = GameTestApp;
 
-class CGameBonusTest : public ::testing::Test {
+class CGameBonusTest : public GameFixture<BonusTestApp> {
  protected:
-  void SetUp() override {
-    if (!fs::exists(kContent / "data" / "data.dtm"))
-      GTEST_SKIP() << "build the content target first: " << kContent;
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-    mOldDir = buffer;
-    fs::create_directory_symlink(kContent / "data", mDir.File("data"));
-    mChangeDir = "-changedir=" + mDir.File("");
-  }
-  void TearDown() override {
-    mApp.reset();
-    if (!mOldDir.empty()) {
-      EXPECT_EQ(chdir(mOldDir.c_str()), 0);
-    }
-  }
-
   // Starts the game with a player at `location`/`level` (0-based) and switches to the
   // level screen. Returns the bonus level, or null (with a failure).
   CGameBonus* StartBonus(int location, int level, bool onGl = false) {
-    Platform* platform = &mNullPlatform;
-    if (onGl) {
-      mSdlPlatform = std::make_unique<SdlPlatform>();
-      if (!mSdlPlatform->Initialize()) return nullptr;
-      platform = mSdlPlatform.get();
-    }
-    const char* argv[] = {"kivo", mChangeDir.c_str()};
-    mApp = std::make_unique<BonusTestApp>(*platform, 2, argv, &mStore);
-    EXPECT_TRUE(mApp->IsDataLoaded()) << mApp->GetStartError();
-    if (!mApp->IsDataLoaded()) return nullptr;
-    mApp->Initialize();
-    mApp->StartLoadingThread();
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (mApp->GetLoadingState() == LOADING_RUNNING && !mApp->IsShutDown() &&
-           std::chrono::steady_clock::now() < end)
-      mApp->UpdateApp();
+    Platform* platform = ChoosePlatform(onGl);
+    if (platform == nullptr || !StartGame(*platform)) return nullptr;
+    RunUntil([&] { return mApp->GetLoadingState() != LOADING_RUNNING; }, std::chrono::seconds(120));
     PlayerProfiles& profiles = mApp->Saves().Profiles();
     if (!profiles.CreatePlayer("Tester", false, false)) profiles.SelectPlayer("Tester");
     if (profiles.CurrentPlayer() == nullptr) return nullptr;
@@ -129,14 +98,6 @@ class CGameBonusTest : public ::testing::Test {
     EXPECT_GT(records[0].timeMs, 2000u);
   }
 
-  TempDir mDir;
-  std::string mOldDir;
-  std::string mChangeDir;
-  NullPlatform mNullPlatform;
-  std::unique_ptr<SdlPlatform> mSdlPlatform;
-  TempDir mRegistryDir;
-  RegistryStore mStore{mRegistryDir.File("user.reg"), "SOFTWARE\\Test"};
-  std::unique_ptr<BonusTestApp> mApp;
 };
 
 TEST_F(CGameBonusTest, SwapPuzzleIsSolvedByExchangingTilesAndWins) {

@@ -15,14 +15,14 @@
 #include "engine/platform/null/null_platform.h"
 #include "engine/platform/registry_store.h"
 #include "engine/platform/sdl/sdl_platform.h"
-#include "game/gameplay/c_game.h"
+#include "game/levels/c_game.h"
 #include "game/gameplay/game_app.h"
 #include "game/scene/data_tables.h"
 #include "game/scene/s_obj_sprite.h"
 #include "game/screens/c_fade.h"
 #include "game/screens/c_game_dialogs.h"
 #include "game/screens/text_banner.h"
-#include "game/game_test_app.h"
+#include "game/game_fixture.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -30,47 +30,16 @@ namespace fs = std::filesystem;
 namespace Kivo::test {
 namespace {
 
-const fs::path kContent = kGameContent;
-
 using LevelTestApp = GameTestApp;
 
-class CGameTest : public ::testing::Test {
+class CGameTest : public GameFixture<LevelTestApp> {
  protected:
-  void SetUp() override {
-    if (!fs::exists(kContent / "data" / "data.dtm"))
-      GTEST_SKIP() << "build the content target first: " << kContent;
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-    mOldDir = buffer;
-    fs::create_directory_symlink(kContent / "data", mDir.File("data"));
-    mChangeDir = "-changedir=" + mDir.File("");
-  }
-  void TearDown() override {
-    mApp.reset();
-    if (!mOldDir.empty()) {
-      EXPECT_EQ(chdir(mOldDir.c_str()), 0);
-    }
-  }
-
   // Starts the game, waits for the loading thread, makes a player at `location`/`level`
   // and switches to the level screen. Returns the level, or null (with a failure).
   CGame* StartLevelScreen(bool onGl, int location = 0, int level = 0) {
-    Platform* platform = &mNullPlatform;
-    if (onGl) {
-      mSdlPlatform = std::make_unique<SdlPlatform>();
-      if (!mSdlPlatform->Initialize()) return nullptr;
-      platform = mSdlPlatform.get();
-    }
-    const char* argv[] = {"kivo", mChangeDir.c_str()};
-    mApp = std::make_unique<LevelTestApp>(*platform, 2, argv, &mStore);
-    EXPECT_TRUE(mApp->IsDataLoaded()) << mApp->GetStartError();
-    if (!mApp->IsDataLoaded()) return nullptr;
-    mApp->Initialize();
-    mApp->StartLoadingThread();
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (mApp->GetLoadingState() == LOADING_RUNNING && !mApp->IsShutDown() &&
-           std::chrono::steady_clock::now() < end)
-      mApp->UpdateApp();
+    Platform* platform = ChoosePlatform(onGl);
+    if (platform == nullptr || !StartGame(*platform)) return nullptr;
+    RunUntil([&] { return mApp->GetLoadingState() != LOADING_RUNNING; }, std::chrono::seconds(120));
     EXPECT_NE(mApp->GetLoadingState(), LOADING_RUNNING) << "loading never finished";
     PlayerProfiles& profiles = mApp->Saves().Profiles();
     // A second start in the same folder reads the player the first one saved.
@@ -134,14 +103,6 @@ class CGameTest : public ::testing::Test {
     return false;
   }
 
-  TempDir mDir;
-  std::string mOldDir;
-  std::string mChangeDir;
-  NullPlatform mNullPlatform;
-  std::unique_ptr<SdlPlatform> mSdlPlatform;
-  TempDir mRegistryDir;
-  RegistryStore mStore{mRegistryDir.File("user.reg"), "SOFTWARE\\Test"};
-  std::unique_ptr<LevelTestApp> mApp;
 };
 
 TEST_F(CGameTest, ClickOnAnItemFindsItAndEveryItemFoundWinsAndRecordsTheTime) {
@@ -193,7 +154,7 @@ TEST_F(CGameTest, ClickOnAnItemFindsItAndEveryItemFoundWinsAndRecordsTheTime) {
   Step(game, 2);
   EXPECT_TRUE(game->mWon);
   EXPECT_FALSE(game->mLost);
-  int playMs = CGame::PlayTimeMs();
+  int playMs = game->PlayTimeMs();
   EXPECT_GT(playMs, 2000);
   // Three seconds later the level asks for the map with the won flag and the time is kept.
   Step(game, 305);
@@ -457,61 +418,6 @@ TEST_F(CGameTest, LevelPicturesOnGl) {
       EXPECT_TRUE(mApp->SaveScreenshot((fs::path(out) / c.file).string()));
     }
   }
-}
-
-// [SECTION] Banner timing, on a plain image (no display needed for the logic).
-
-class TextBannerTest : public ::testing::Test {
- protected:
-  void SetUp() override { mImage.Create(800, 130); }
-  void TearDown() override { GetTextBanner().Stop(); }
-  DDImage mImage;
-};
-
-TEST_F(TextBannerTest, FadeOutModeIsOpaqueAfter67UpdatesAndGoneAfter167) {
-  TextBanner banner;
-  banner.Start(TextBanner::kFadeOut, 40, 6.05f, 40, &mImage, 0, 235, 1, 30);
-  ASSERT_TRUE(banner.IsActive());
-  ASSERT_EQ(banner.Edges().size(), 41u);
-  int update = 0;
-  for (; update < 66; ++update) banner.Update(update);
-  EXPECT_LT(banner.GetAlpha(), 255);
-  banner.Update(update++);
-  EXPECT_EQ(banner.GetAlpha(), 255);
-  for (const BannerEdge& e : banner.Edges()) EXPECT_FLOAT_EQ(e.topY, 235) << "wave settled";
-  while (banner.IsActive() && update < 1000) banner.Update(update++);
-  EXPECT_EQ(update, 167);
-}
-
-TEST_F(TextBannerTest, RollModeLeavesPastTheRightEdgeAndRestartReplaces) {
-  TextBanner banner;
-  banner.Start(TextBanner::kRoll, 40, 6.05f, 40, &mImage, 0, 235, 1, 30);
-  int update = 0;
-  for (; update < 100; ++update) banner.Update(update);
-  EXPECT_TRUE(banner.IsActive());
-  int rolled = 0;
-  while (banner.IsActive() && rolled < 1000) {
-    banner.Update(update++);
-    ++rolled;
-  }
-  EXPECT_NEAR(rolled, 139, 1);
-  EXPECT_GT(banner.GetX(), 840);
-  // Vanish mode ends right after the fade; a new start replaces a running banner.
-  DDImage other;
-  other.Create(200, 50);
-  banner.Start(TextBanner::kRoll, 20, 6.05f, 40, &mImage, 0, 235, 1, 5);
-  for (int i = 0; i < 120; ++i) banner.Update(i);
-  banner.Start(TextBanner::kVanish, 20, 6.05f, 40, &other, 10, 20, 1, 5);
-  EXPECT_EQ(banner.GetImage(), &other);
-  EXPECT_FLOAT_EQ(banner.GetX(), 10);
-  EXPECT_FLOAT_EQ(banner.Edges().back().topX, 210);
-  int updates = 0;
-  while (banner.IsActive() && updates < 1000) banner.Update(updates++);
-  EXPECT_EQ(updates, 100);
-  // Without an image nothing starts.
-  TextBanner idle;
-  idle.Start(TextBanner::kFadeOut, 40, 6.05f, 40, nullptr, 0, 0, 1, 30);
-  EXPECT_FALSE(idle.IsActive());
 }
 
 }  // namespace

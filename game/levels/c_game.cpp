@@ -1,34 +1,26 @@
 // [SECTION] index: construction and set-up, item choice and list, update, pointer and
-// keys, finding and flying items, hint and panel buttons, end of level, banners, drawing.
-#include "game/gameplay/c_game.h"
+// keys, finding and flying items, hint, drawing.
+#include "game/levels/c_game.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "engine/app/display/dd_interface.h"
 #include "engine/graphics/dd_image.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/graphics.h"
-#include "engine/widgets/widget_manager.h"
-#include "game/gameplay/game_app.h"
-#include "game/gameplay/level_common.h"
 #include "game/scene/data_tables.h"
+#include "game/scene/game_resource_keys.h"
 #include "game/scene/particle_system.h"
 #include "game/scene/s_obj_controls.h"
 #include "game/scene/s_obj_list_controls.h"
 #include "game/scene/s_obj_sprite.h"
-#include "game/screens/c_fade.h"
-#include "game/screens/c_game_dialogs.h"
 #include "game/screens/text_banner.h"
-
 
 namespace {
 
 constexpr int kItemTypeCode = 7;
-constexpr int kBannerWidth = 800;   // px
-constexpr int kBannerHeight = 130;  // px
-constexpr size_t kTypedLimit = 64;  // bytes kept of the typed-word buffer
+constexpr int kPauseShadeMax = 160;
 
 float Distance(float ax, float ay, float bx, float by) {
   float dx = ax - bx, dy = ay - by;
@@ -58,34 +50,17 @@ void QuadCenter(const SceneQuad& q, float& cx, float& cy) {
   cy = (q.y1 + q.y2 + q.y3 + q.y4) * 0.25f;
 }
 
-std::string Text(const std::string& key) { return GetText(key); }
-
 }  // namespace
 
 // [SECTION] Construction and set-up
 
-int CGame::PlayTimeMs() { return gGameApp != nullptr ? gGameApp->GetPlayTimeMs() : 0; }
-
-void CGame::AddPlayTime(int ms) {
-  if (gGameApp != nullptr) gGameApp->SetPlayTimeMs(gGameApp->GetPlayTimeMs() + ms);
-}
-
-CGame::CGame(const std::string& name, int location, int level)
-    : CBaseMenu(name), mLocation(location), mLevel(level) {
-  for (Countdown* c : {&mLevelTimer, &mHintTimer, &mStartDelay, &mMissWindow, &mPenaltyTimer,
-                       &mWinDelay, &mDefeatDelay, &mRainbowHold})
-    c->Disarm();
-  if (gGameApp != nullptr) gGameApp->SetPlayTimeMs(0);
-
-  LoadScene("mnTopGame", mHudObjects);
+CGame::CGame(GameServices& services, const std::string& name, int location, int level)
+    : CLevelScreen(services, name, "mnTopGame", location, level, kPauseShadeMax) {
+  for (Countdown* c : {&mMissWindow, &mPenaltyTimer, &mRainbowHold}) c->Disarm();
+  mHudFollowsPointer = true;
   mTxtNumLeft = dynamic_cast<sObjText*>(FindObject(mHudObjects, "txtNumLeft"));
-  mTxtTimeLeft = dynamic_cast<sObjText*>(FindObject(mHudObjects, "txtTimeLeft"));
-  mProgrTime = dynamic_cast<sObjProgress*>(FindObject(mHudObjects, "progrTime"));
-  mBtnHint = dynamic_cast<sObjButton*>(FindObject(mHudObjects, "btnHint"));
-  mProgrHint = dynamic_cast<sObjProgress*>(FindObject(mHudObjects, "progrHint"));
   mRaduga = dynamic_cast<sObjSprite*>(FindObject(mHudObjects, "raduga"));
   if (mTxtNumLeft != nullptr) mCountFormat = mTxtNumLeft->mText;
-  if (mProgrHint != nullptr) mProgrHint->SetValue(1.0f);
 
   for (int i = 0; i < 6; ++i) {
     char lineName[16];
@@ -97,10 +72,7 @@ CGame::CGame(const std::string& name, int location, int level)
   if (mTxtLines[5] != nullptr) mTxtLines[5]->SetVisible(false);
   if (mRaduga != nullptr) mRaduga->mAlpha = 0;
 
-  const sObj* root = mObjects.empty() ? nullptr : mObjects.front().get();
-  auto property = [root](const char* key) -> std::string {
-    return root != nullptr ? root->GetProperty(key) : std::string();
-  };
+  auto property = [this](const char* key) { return RootProperty(key); };
   auto hideLines = [this] {
     for (sObjText* line : mTxtLines)
       if (line != nullptr) line->SetVisible(false);
@@ -120,72 +92,31 @@ CGame::CGame(const std::string& name, int location, int level)
   }
   mDarkMode = ScenePropertyInt(property("_iDark"));
   mKeepCount = ScenePropertyInt(property("_iNumRnd"));
-  const std::string textKey = property("_keyText");
-  if (!textKey.empty()) mLevelText = Text(textKey);
   mCrossImage = GetTableImage("cross");
   mPointerImage = GetTableImage("custom_pointer");
-
-  mBannerImage = std::make_unique<Kivo::DDImage>(gGameApp, gGameApp != nullptr ? gGameApp->GetDisplay() : nullptr);
-  mBannerImage->Create(kBannerWidth, kBannerHeight);
-
-  char line1[128], line2[128];
-  std::snprintf(line1, sizeof(line1), "%s %d", Text("article").c_str(), location + 1);
-  std::snprintf(line2, sizeof(line2), "%s %d", Text("episode").c_str(), level + 1);
-  ShowTitle(line1, line2, TextBanner::kFadeOut);
-  Spawn("magicrain2", 100, 50);
 }
 
 CGame::~CGame() {
-  ResetParticles();
-  // The banner must not keep drawing an image that is about to be deleted.
-  if (GetTextBanner().GetImage() == mBannerImage.get()) GetTextBanner().Stop();
-  DestroySceneObjects(mHudObjects);
   if (mCrossImage != nullptr) ReleaseTableImage("cross");
   if (mPointerImage != nullptr) ReleaseTableImage("custom_pointer");
   if (mGlowImage != nullptr) ReleaseTableImage("invglow_spot");
 }
 
-void CGame::Setup() {
-  const sObj* root = mObjects.empty() ? nullptr : mObjects.front().get();
-  int minutes = root != nullptr ? ScenePropertyInt(root->GetProperty("_iMinut")) : 0;
-  mWinDelay.Configure(3, [this] { OnWinDelayOver(); });
-  mDefeatDelay.Configure(3, [this] { OnDefeatDelayOver(); });
-  mLevelTimer.Configure(static_cast<float>(minutes) * 60.0f, [this] { OnTimeUp(); });
-  mHintTimer.Configure(60, [this] { OnHintRecharged(); });
+void CGame::SetupRules() {
   mPenaltyTimer.Configure(2);
   mMissWindow.Configure(9);
   mRainbowHold.Configure(2);
-  mStartDelay.Configure(2);
   mRainbow.speed = 5;
-  mWonPending = mWon = mTimeUpPending = mLost = false;
   mToFind.clear();
   mShowNames = mShowList = false;
   mShowListIndex = 0;
-  mTyped.clear();
-  mPauseShade = 0;
-  mHurryShown = false;
-  mPaused = false;
   SelectItems();
-  mStartDelay.Arm();
-  mLevelTimer.Arm();
-  if (gGameApp != nullptr) gGameApp->PlayLevelMusic();
-}
-
-void CGame::OnAttached(Kivo::WidgetManager* manager) {
-  CBaseMenu::OnAttached(manager);
-  for (size_t i = 0; i < mHudObjects.size(); ++i) {
-    sObj* object = mHudObjects[i].get();
-    object->SetIndex(static_cast<int>(i));
-    object->SetListener(this);
-    object->Activate();
-  }
 }
 
 // [SECTION] Item choice and list
 
 void CGame::SelectItems() {
-  const sObj* root = mObjects.empty() ? nullptr : mObjects.front().get();
-  std::string groupText = root != nullptr ? root->GetProperty("_iGroupToFind") : std::string();
+  std::string groupText = RootProperty("_iGroupToFind");
   int group = groupText.empty() ? 1 : ScenePropertyInt(groupText);
   for (size_t i = mObjects.size(); i-- > 0;) {
     if (mObjects[i]->mTypeCode != kItemTypeCode) continue;
@@ -198,16 +129,14 @@ void CGame::SelectItems() {
       static_cast<size_t>(mKeepCount) + 1 < mObjects.size()) {
     // The last entry (the scene's first item) is never removed.
     while (mToFind.size() > static_cast<size_t>(mKeepCount) && mToFind.size() > 1) {
-      uint32_t index = gGameApp != nullptr
-                           ? gGameApp->Random().Random(static_cast<uint32_t>(mToFind.size() - 1))
-                           : 0;
+      uint32_t index = mServices.RandomBelow(static_cast<uint32_t>(mToFind.size() - 1));
       mToFind.erase(mToFind.begin() + static_cast<std::ptrdiff_t>(index));
     }
   }
   if (mFindMode == kByList) FillListLines(0, false);
   if (mFindMode == kByMirror) {
     for (sObjGameSprite* item : mToFind) {
-      if (gGameApp == nullptr || gGameApp->Random().Random(2) != 1) continue;
+      if (mServices.RandomBelow(2) != 1) continue;
       item->mMirrored = true;
       MoveQuad(item->mQuad, mMirrorDX, 0);
       item->mCenterX += mMirrorDX;
@@ -228,18 +157,6 @@ void CGame::UpdateCountText() {
     mTxtNumLeft->mText = f.substr(0, at) + count + f.substr(at + 2);
   else
     mTxtNumLeft->mText = f.empty() ? count : f + " " + count;
-}
-
-void CGame::UpdateTimeText() {
-  float remaining = std::max(0.0f, mLevelTimer.remaining);
-  unsigned seconds = static_cast<unsigned>(remaining);
-  if (mTxtTimeLeft != nullptr) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.2u : %.2u", seconds / 60, seconds % 60);
-    mTxtTimeLeft->mText = text;
-  }
-  if (mProgrTime != nullptr && mLevelTimer.total != 0)
-    mProgrTime->SetValue(remaining / mLevelTimer.total);
 }
 
 std::string CGame::ListLine(int index) const {
@@ -297,50 +214,7 @@ void CGame::SlideListLines() {
 
 // [SECTION] Update
 
-void CGame::Update() {
-  CBaseMenu::Update();
-  if (mPaused) {
-    if (mPauseShade < 160) mPauseShade += 4;
-    MarkDirty();
-    return;
-  }
-  if (mPauseShade != 0) {
-    mPauseShade = std::max(0, mPauseShade - 4);
-    MarkDirty();
-    return;
-  }
-  for (size_t i = 0; i < mHudObjects.size(); ++i) mHudObjects[i]->Update(mUpdateCnt);
-  if (mWidgetManager != nullptr && mWidgetManager->mOverWidget == this) {
-    int x = mWidgetManager->mLastMouseX - mX, y = mWidgetManager->mLastMouseY - mY;
-    for (size_t i = 0; i < mHudObjects.size(); ++i) mHudObjects[i]->MouseMove(x, y);
-  }
-  if (mLevelState == kGoalPending) {
-    CFade* fade = gGameApp != nullptr ? gGameApp->GetFade() : nullptr;
-    if (fade == nullptr || fade->IsFinished()) {
-      // The dialog sets the state to kDialogOpen now and to kPlaying when it closes.
-      auto* dialog = new CDialogGame("dlgGame", kDialogGameId, LevelLink{this, &mLevelState},
-                                     mLevelText);
-      dialog->mOfferTutorial = true;
-      dialog->Show();
-      if (mLevelState == kGoalPending) mLevelState = kDialogOpen;
-    }
-  }
-  if (mLevelState != kPlaying) return;
-
-  AddPlayTime(10);
-  mLevelTimer.FiringTick();
-  UpdateTimeText();
-  mHintTimer.FiringTick();
-  if (mHintTimer.Running() && mProgrHint != nullptr)
-    mProgrHint->SetValue(1.0f - mHintTimer.remaining / mHintTimer.total);
-  mDefeatDelay.FiringTick();
-  mWinDelay.FiringTick();
-  GetTextBanner().Update(mUpdateCnt);
-  UpdateParticles();
-  MarkDirty();
-  if (mWon || mLost) return;
-
-  mStartDelay.Tick();
+void CGame::UpdateClockRules() {
   mRainbowHold.Tick();
   mRainbow.Step();
   if (mRainbowState == 1 && !mRainbow.Moving() && !mRainbowHold.Running()) {
@@ -362,92 +236,43 @@ void CGame::Update() {
       AddPlayTime(10);
     }
   }
-  if (!mHurryShown && mLevelTimer.remaining <= 60) {
-    ShowMessage(Text("last_minut"), Text("hurry_up"), TextBanner::kFadeOut, 40);
-    mHurryShown = true;
-  }
-  if (mStartDelay.Running()) return;
+}
 
+void CGame::UpdatePlay() {
   for (FlyingItem& slot : mFlying)
     if (slot.state != FlyingItem::kFree) UpdateFlying(slot);
   if (mFindMode == kByList) SlideListLines();
   if (mCrossAlpha > 0) mCrossAlpha = std::max(0, mCrossAlpha - 5);
-
-  if (mWonPending) {
-    mWon = true;
-    mWinDelay.Arm();
-    if (gGameApp != nullptr) gGameApp->PlayGameSound(SOUND_LEVELUP);
-    ShowTitle(Text("level_up"), Text("congra"), TextBanner::kFadeOut);
-    Spawn("magicrain3", 100, 50);
-    return;
-  }
-  if (mTimeUpPending) {
-    mLost = true;
-    mDefeatDelay.Arm();
-    if (gGameApp != nullptr) gGameApp->PlayGameSound(SOUND_DEFEAT);
-    ShowTitle(Text("no_time"), Text("repeat_game"), 0);
-  }
 }
 
 // [SECTION] Pointer and keys
 
-void CGame::MouseDown(int x, int y, int clickCount) {
-  MarkDirty();
-  sObj* panelRoot = mHudObjects.empty() ? nullptr : mHudObjects.front().get();
-  if (panelRoot != nullptr && panelRoot->mActiveChild != nullptr) {
-    for (auto& object : mHudObjects)
-      if (object->MouseDown(x, y, clickCount)) return;
-  }
-  if (mWon || mLost || mStartDelay.Running() || mLevelState != kPlaying) return;
+void CGame::PlayMouseDown(int x, int y, int clickCount) {
   sObj* active = mObjects.empty() ? nullptr : mObjects.front()->mActiveChild;
   if (active != nullptr && active->MouseDown(x, y, clickCount)) return;
   mPointerX = static_cast<float>(x);
   mPointerY = static_cast<float>(y);
   if (clickCount <= 0) return;
   if (TryFind(x, y)) {
-    if (gGameApp != nullptr) gGameApp->PlayGameSound(SOUND_FIND);
+    mServices.PlayGameSound(SOUND_FIND);
     return;
   }
   if (mFindMode == kByMirror && TryFind(x > 400 ? x - 400 : x + 400, y)) {
-    if (gGameApp != nullptr) gGameApp->PlayGameSound(SOUND_FIND);
+    mServices.PlayGameSound(SOUND_FIND);
     return;
   }
-  if (gGameApp != nullptr) gGameApp->PlayGameSound(SOUND_MISS);
+  mServices.PlayGameSound(SOUND_MISS);
   mCrossX = static_cast<float>(x);
   mCrossY = static_cast<float>(y);
   mCrossAlpha = 255;
 }
 
-void CGame::MouseUp(int x, int y, int clickCount) {
-  MarkDirty();
-  sObj* panelRoot = mHudObjects.empty() ? nullptr : mHudObjects.front().get();
-  if (panelRoot != nullptr && panelRoot->mActiveChild != nullptr) {
-    for (auto& object : mHudObjects)
-      if (object->MouseUp(x, y, clickCount)) return;
-  }
-  CBaseMenu::MouseUp(x, y, clickCount);
+void CGame::TrackPointer(int x, int y) {
   mPointerX = static_cast<float>(x);
   mPointerY = static_cast<float>(y);
 }
 
-void CGame::MouseMove(int x, int y) {
-  mPointerX = static_cast<float>(x);
-  mPointerY = static_cast<float>(y);
-  CBaseMenu::MouseMove(x, y);
-  for (auto& object : mHudObjects) {
-    object->MouseMove(x, y);
-    object->MouseLeave(x, y);
-  }
-}
-
-void CGame::MouseDrag(int x, int y) {
-  mPointerX = static_cast<float>(x);
-  mPointerY = static_cast<float>(y);
-  CBaseMenu::MouseDrag(x, y);
-}
-
-void CGame::KeyChar(char character) {
-  CBaseMenu::KeyChar(character);
+void CGame::OnLevelKey(char character) {
   if (character == ' ' && mShowList && mFindMode == kByList) {
     std::vector<sObjGameSprite*> items;
     for (auto& object : mObjects)
@@ -462,26 +287,12 @@ void CGame::KeyChar(char character) {
       }
     }
   }
-  mTyped.push_back(character);
-  if (mTyped.size() > kTypedLimit) mTyped.erase(0, mTyped.size() - kTypedLimit);
-  TypedWord();
 }
 
 void CGame::TypedWord() {
-  auto endsWith = [this](const char* word) {
-    std::string w(word);
-    return mTyped.size() >= w.size() && mTyped.compare(mTyped.size() - w.size(), w.size(), w) == 0;
-  };
-  if (endsWith("gorpy")) {
-    mTyped.clear();
-    if (mWon || mLost) return;
-    mWon = true;
-    mWinDelay.Arm();
-  } else if (endsWith("lampkite")) {
-    mTyped.clear();
+  if (TakeTypedWord("lampkite")) {
     mShowNames = !mShowNames;
-  } else if (endsWith("frostbin")) {
-    mTyped.clear();
+  } else if (TakeTypedWord("frostbin")) {
     if (mFindMode == kByList) mShowList = !mShowList;
   }
 }
@@ -511,7 +322,7 @@ bool CGame::TryFind(int x, int y) {
       mMissWindow.remaining = 0;
       mMissCount = 0;
       mPenaltyTimer.Arm();
-      ShowMessage(Text("straf"), std::string(), TextBanner::kFadeOut, 50);
+      ShowMessage(GetText("straf"), std::string(), TextBanner::kFadeOut, 50);
     }
   }
   return false;
@@ -639,85 +450,20 @@ void CGame::ItemArrived(const std::string& name) {
   UpdateCountText();
 }
 
-// [SECTION] Hint and panel buttons
+// [SECTION] Hint
 
-void CGame::SetHintButtonState(bool enabled) {
-  if (mBtnHint == nullptr) return;
-  mBtnHint->mState = enabled ? sObjButton::kNormal : sObjButton::kDisabled;
-  mBtnHint->mAlpha = enabled ? 255 : 100;
-}
-
-void CGame::OnClick(std::string name) {
-  if (gGameApp == nullptr) return;
-  if (name == "btnHint") {
-    if (mWon || mLost || mHintTimer.Running()) return;
-    gGameApp->PlayGameSound(SOUND_HINT_USE);
-    if (mBtnHint != nullptr) mBtnHint->mState = sObjButton::kDisabled;
-    if (!mToFind.empty()) {
-      mHintTimer.Arm();
-      for (sObjGameSprite* item : mToFind)
-        if (item->mVisible) {
-          Spawn("recolor", item->mCenterX, item->mCenterY);
-          break;
-        }
-      if (mBtnHint != nullptr) mBtnHint->mAlpha = 100;
+void CGame::UseHint() {
+  if (mWon || mLost || mHintTimer.Running()) return;
+  mServices.PlayGameSound(SOUND_HINT_USE);
+  if (mBtnHint != nullptr) mBtnHint->mState = sObjButton::kDisabled;
+  if (mToFind.empty()) return;
+  mHintTimer.Arm();
+  for (sObjGameSprite* item : mToFind)
+    if (item->mVisible) {
+      Spawn("recolor", item->mCenterX, item->mCenterY);
+      break;
     }
-  } else if (name == "btnMenu") {
-    gGameApp->PlayGameSound(SOUND_BTN_CLK);
-    (new CDialogGameMenu("dlgGameMenu", kDialogGameMenuId, LevelLink{this, &mLevelState}))
-        ->Show();
-  } else if (name == "btnPurpose") {
-    (new CDialogGame("dlgGame", kDialogGameId, LevelLink{this, &mLevelState}, mLevelText))
-        ->Show();
-  }
-}
-
-void CGame::OnHintRecharged() {
-  SetHintButtonState(true);
-  if (mProgrHint != nullptr) mProgrHint->SetValue(1.0f);
-  if (gGameApp != nullptr) gGameApp->PlayGameSound(SOUND_HINT_FULL);
-  if (mBtnHint != nullptr) {
-    mBtnHint->UpdateCenter();
-    Spawn("recolor", mBtnHint->mCenterX, mBtnHint->mCenterY);
-  }
-}
-
-// [SECTION] End of level
-
-void CGame::OnWinDelayOver() {
-  mLevelState = kDialogOpen;
-  FinishWonLevel(PlayTimeMs());
-}
-
-void CGame::OnDefeatDelayOver() {
-  mLevelState = kDialogOpen;
-  if (gGameApp == nullptr) return;
-  (new CDialogGameMenu("dlgDefeatMenu", kDialogGameMenuId, LevelLink{this, &mLevelState}))
-      ->Show();
-}
-
-// [SECTION] Banners and effects
-
-void CGame::Spawn(const char* effect, float x, float y) { SpawnLevelEffect(effect, x, y); }
-
-void CGame::RenderBanner(const std::string& line1, const std::string& line2, int fontId,
-                         int lineHeight, int secondTop, int lineSpacing) {
-  RenderLevelBanner(mBannerImage.get(), kBannerWidth, line1, line2, fontId, lineHeight,
-                    secondTop, lineSpacing);
-}
-
-void CGame::ShowTitle(const std::string& line1, const std::string& line2, int mode) {
-  if (line1.empty()) return;
-  RenderBanner(line1, line2, FONT_STAGE, 65, 65, 32);
-  GetTextBanner().Start(mode, 40, 6.05f, 40, mBannerImage.get(), 0, 235, 1, 30);
-}
-
-void CGame::ShowMessage(const std::string& line1, const std::string& line2, int mode, float y) {
-  if (line1.empty()) return;
-  Kivo::Font* font = gGameApp != nullptr ? gGameApp->GetGameFont(FONT_GENERAL) : nullptr;
-  int h = font != nullptr ? font->GetHeight() : 20;
-  RenderBanner(line1, line2, FONT_GENERAL, h, h + 2, -1);
-  GetTextBanner().Start(mode, 40, 6.05f, 40, mBannerImage.get(), 0, y, 3, 30);
+  if (mBtnHint != nullptr) mBtnHint->mAlpha = 100;
 }
 
 // [SECTION] Drawing
@@ -731,9 +477,7 @@ void CGame::DrawFlying(Kivo::Graphics* g, const FlyingItem& slot) {
 }
 
 void CGame::Draw(Kivo::Graphics* g) {
-  g->SetColorizeImages(true);
-  if (gGameApp != nullptr)
-    g->SetPerspective(gGameApp->GetWorld(), gGameApp->GetProjection(), gGameApp->GetView());
+  BeginLevelDraw(g);
   if (mFindMode == kByMirror) {
     for (auto& object : mObjects) {
       auto* item = object->mTypeCode == kItemTypeCode ? dynamic_cast<sObjGameSprite*>(object.get()) : nullptr;
@@ -758,7 +502,7 @@ void CGame::Draw(Kivo::Graphics* g) {
   for (auto& object : mHudObjects) object->Draw(g);
   for (const FlyingItem& slot : mFlying)
     if (slot.state != FlyingItem::kFree) DrawFlying(g, slot);
-  if (gGameApp != nullptr) g->ResetPerspective();
+  g->ResetPerspective();
 
   if (mFindMode == kByMirror) {
     g->SetColorARGB(200, 0, 255, 0);
@@ -770,12 +514,7 @@ void CGame::Draw(Kivo::Graphics* g) {
                     mPointerY - static_cast<float>(mPointerImage->GetHeight()) / 2);
     }
   }
-  if (gGameApp != nullptr) {
-    g->SetPerspective(gGameApp->GetSceneWorld(), gGameApp->GetSceneProjection(),
-                      gGameApp->GetSceneView());
-    GetTextBanner().Draw(g);
-    g->ResetPerspective();
-  }
+  DrawBanner(g);
   if (mCrossAlpha > 0 && mCrossImage != nullptr) {
     g->SetColorARGB(mCrossAlpha, 255, 255, 255);
     float scale = static_cast<float>(mCrossAlpha + 60) * 0.0039f;
@@ -794,8 +533,8 @@ void CGame::Draw(Kivo::Graphics* g) {
                    Kivo::Rect(static_cast<int>(mPointerX) - 800, static_cast<int>(mPointerY) - 600, 1600, 1200),
                    Kivo::Rect(0, 0, 80, 60));
   }
-  if (mShowNames && gGameApp != nullptr) {
-    if (Kivo::Font* font = gGameApp->GetGameFont(FONT_TEXT)) {
+  if (mShowNames) {
+    if (Kivo::Font* font = mServices.GetGameFont(FONT_TEXT)) {
       g->SetFont(font);
       g->SetColorARGB(255, 255, 255, 0);
       for (auto& object : mObjects) {
@@ -805,16 +544,5 @@ void CGame::Draw(Kivo::Graphics* g) {
       }
     }
   }
-  if (mPaused || mPauseShade != 0) QueueOverlay(2);
-}
-
-void CGame::DrawOverlay(Kivo::Graphics* g, int priority) {
-  (void)priority;
-  g->SetColorARGB(mPauseShade, 0, 0, 0);
-  g->FillRect(0, 0, mWidth, mHeight);
-  Kivo::Font* font = gGameApp != nullptr ? gGameApp->GetGameFont(FONT_GENERAL) : nullptr;
-  if (font == nullptr) return;
-  g->SetFont(font);
-  g->SetColorARGB(std::min(255, 2 * mPauseShade), 255, 255, 255);
-  g->DrawString("PAUSE", (mWidth - font->StringWidth("PAUSE")) / 2, mHeight / 2);
+  QueuePauseOverlay();
 }

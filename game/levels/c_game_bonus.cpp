@@ -1,34 +1,22 @@
-// [SECTION] index: construction and set-up, tiles, update, pointer and keys, tile
-// operations, hint and panel buttons, end of level, banners, drawing.
-#include "game/gameplay/c_game_bonus.h"
+// [SECTION] index: construction and set-up, tiles, update, pointer, tile operations, hint,
+// drawing.
+#include "game/levels/c_game_bonus.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "engine/app/display/dd_interface.h"
 #include "engine/graphics/dd_image.h"
-#include "engine/graphics/font.h"
 #include "engine/graphics/graphics.h"
-#include "engine/widgets/widget_manager.h"
-#include "game/gameplay/game_app.h"
-#include "game/gameplay/level_common.h"
 #include "game/scene/data_tables.h"
+#include "game/scene/game_resource_keys.h"
 #include "game/scene/particle_system.h"
 #include "game/scene/s_obj_controls.h"
-#include "game/scene/s_obj_list_controls.h"
 #include "game/scene/s_obj_sprite.h"
-#include "game/screens/c_fade.h"
-#include "game/screens/c_game_dialogs.h"
-#include "game/screens/text_banner.h"
 
 namespace {
 
-constexpr int kBannerWidth = 800;   // px
-constexpr int kBannerHeight = 130;  // px
-constexpr size_t kTypedLimit = 64;  // bytes kept of the typed-word buffer
-
-std::string Text(const std::string& key) { return GetText(key); }
+constexpr int kPauseShadeMax = 128;
 
 // Corner 1 takes corner 2's position, 2 takes 3, 3 takes 4, 4 takes 1: the picture's
 // top-left ends top-right, a quarter turn clockwise on screen.
@@ -72,59 +60,26 @@ void CellCenter(const SceneQuad& q, float& x, float& y) {
   y = q.y1 + (q.y4 - q.y1) * 0.5f;
 }
 
-int PlayTime() { return gGameApp != nullptr ? gGameApp->GetPlayTimeMs() : 0; }
-
-uint32_t RandomBelow(uint32_t n) { return gGameApp != nullptr ? gGameApp->Random().Random(n) : 0; }
-
 }  // namespace
 
 // [SECTION] Construction and set-up
 
-CGameBonus::CGameBonus(const std::string& name, int location, int level) : CBaseMenu(name) {
-  for (Countdown* c : {&mLevelTimer, &mHintTimer, &mStartDelay, &mWinDelay, &mDefeatDelay})
-    c->Disarm();
-  mStartDelay.Configure(2);
-  if (gGameApp != nullptr) gGameApp->SetPlayTimeMs(0);
-
-  LoadScene("mnTopGameBonus", mHudObjects);
-  mTxtTimeLeft = dynamic_cast<sObjText*>(FindObject(mHudObjects, "txtTimeLeft"));
-  mProgrTime = dynamic_cast<sObjProgress*>(FindObject(mHudObjects, "progrTime"));
-  mBtnHint = dynamic_cast<sObjButton*>(FindObject(mHudObjects, "btnHint"));
-  mProgrHint = dynamic_cast<sObjProgress*>(FindObject(mHudObjects, "progrHint"));
-  if (mProgrHint != nullptr) mProgrHint->SetValue(1.0f);
-
-  const sObj* root = mObjects.empty() ? nullptr : mObjects.front().get();
-  auto property = [root](const char* key) -> std::string {
-    return root != nullptr ? root->GetProperty(key) : std::string();
-  };
-  const std::string type = property("_sTypeFind");
+CGameBonus::CGameBonus(GameServices& services, const std::string& name, int location,
+                       int level)
+    : CLevelScreen(services, name, "mnTopGameBonus", location, level, kPauseShadeMax) {
+  const std::string type = RootProperty("_sTypeFind");
   if (type == "rotate") {
     mKind = kRotate;
   } else if (type == "card") {
     mKind = kCards;
     mCardBack = GetTableImage("card_back");
-    mNumType = std::clamp(ScenePropertyInt(property("_iNumType")), 0, kCardImageCount);
+    mNumType = std::clamp(ScenePropertyInt(RootProperty("_iNumType")), 0, kCardImageCount);
   }
-  mNumQuad = ScenePropertyInt(property("_iNumQuad"));
-  const std::string textKey = property("_keyText");
-  if (!textKey.empty()) mLevelText = Text(textKey);
+  mNumQuad = ScenePropertyInt(RootProperty("_iNumQuad"));
   if (mKind != kCards) mSprGame = dynamic_cast<sObjSprite*>(FindObject(mObjects, "sprGame"));
-
-  mBannerImage = std::make_unique<Kivo::DDImage>(
-      gGameApp, gGameApp != nullptr ? gGameApp->GetDisplay() : nullptr);
-  mBannerImage->Create(kBannerWidth, kBannerHeight);
-  char line1[128], line2[128];
-  std::snprintf(line1, sizeof(line1), "%s %d", Text("article").c_str(), location + 1);
-  std::snprintf(line2, sizeof(line2), "%s %d", Text("episode").c_str(), level + 1);
-  ShowTitle(line1, line2, TextBanner::kFadeOut);
-  Spawn("magicrain2", 100, 50);
-  mPauseShade = 0;
 }
 
 CGameBonus::~CGameBonus() {
-  ResetParticles();
-  if (GetTextBanner().GetImage() == mBannerImage.get()) GetTextBanner().Stop();
-  DestroySceneObjects(mHudObjects);
   // The picture is a shared table image: its former cell grid comes back.
   if (mPicture != nullptr) {
     mPicture->mNumCols = mSavedCols;
@@ -133,33 +88,17 @@ CGameBonus::~CGameBonus() {
   if (mCardBack != nullptr) ReleaseTableImage("card_back");
 }
 
-void CGameBonus::Setup() {
-  const sObj* root = mObjects.empty() ? nullptr : mObjects.front().get();
-  int minutes = root != nullptr ? ScenePropertyInt(root->GetProperty("_iMinut")) : 0;
-  mWinDelay.Configure(3, [this] { OnWinDelayOver(); });
-  mDefeatDelay.Configure(3, [this] { OnDefeatDelayOver(); });
-  mLevelTimer.Configure(static_cast<float>(std::max(0, minutes)) * 60.0f, [this] { OnTimeUp(); });
-  mHintTimer.Configure(60, [this] { OnHintRecharged(); });
-  mStarted = mPaused = mWon = mLost = mTimeUpPending = mWonPending = false;
+float CGameBonus::LevelSeconds(int minutes) const {
+  return static_cast<float>(std::max(0, minutes)) * 60.0f;
+}
+
+void CGameBonus::SetupRules() {
   mSelected = mPairA = mPairB = nullptr;
-  mTyped.clear();
   BuildTiles();
-  mStarted = true;
-  mStartDelay.Arm();
-  mLevelTimer.Arm();
-  mLevelState = kGoalPending;
-  mHurryShown = false;
-  if (gGameApp != nullptr) gGameApp->PlayLevelMusic();
 }
 
 void CGameBonus::OnAttached(Kivo::WidgetManager* manager) {
-  CBaseMenu::OnAttached(manager);
-  for (size_t i = 0; i < mHudObjects.size(); ++i) {
-    sObj* object = mHudObjects[i].get();
-    object->SetIndex(static_cast<int>(i));
-    object->SetListener(this);
-    object->Activate();
-  }
+  CLevelScreen::OnAttached(manager);
   if (mSprGame != nullptr && mSprGame->mImage != nullptr && mPicture == nullptr &&
       mNumQuad > 0 && mNumQuad <= kMaxGrid) {
     mPicture = mSprGame->mImage;
@@ -205,7 +144,7 @@ void CGameBonus::BuildTiles() {
     if (mKind == kSwap) {
       for (int i = 0; i < n; ++i) {
         BonusTile& a = mTiles[static_cast<size_t>(i)];
-        BonusTile& b = mTiles[RandomBelow(static_cast<uint32_t>(n))];
+        BonusTile& b = mTiles[mServices.RandomBelow(static_cast<uint32_t>(n))];
         std::swap(a.col, b.col);
         std::swap(a.row, b.row);
         a.quad = a.targetQuad = GridQuad(a.col, a.row);
@@ -213,7 +152,7 @@ void CGameBonus::BuildTiles() {
       }
     } else {
       for (BonusTile& tile : mTiles) {
-        tile.turn = static_cast<int>(RandomBelow(3));
+        tile.turn = static_cast<int>(mServices.RandomBelow(3));
         for (int k = 0; k <= tile.turn; ++k) TurnClockwise(tile.quad);
         tile.targetQuad = tile.quad;
       }
@@ -227,14 +166,14 @@ void CGameBonus::BuildTiles() {
   // An odd last card could never be matched: it stays out of play (hidden).
   if (count % 2 != 0) --count;
   uint32_t faces = static_cast<uint32_t>(std::max(1, mNumType));
-  int face = static_cast<int>(RandomBelow(faces));
+  int face = static_cast<int>(mServices.RandomBelow(faces));
   for (int i = 0; i < std::max(mNumQuad, 0); ++i) {
     char name[32];
     std::snprintf(name, sizeof(name), "card%d", i);
     sObj* place = FindObject(mObjects, name);
     if (place != nullptr) place->SetVisible(false);
     if (i >= count) continue;
-    if (i != 0 && i % 2 == 0) face = static_cast<int>(RandomBelow(faces));
+    if (i != 0 && i % 2 == 0) face = static_cast<int>(mServices.RandomBelow(faces));
     BonusTile card;
     if (place != nullptr) {
       card.quad = card.targetQuad = card.startQuad = place->mQuad;
@@ -248,7 +187,7 @@ void CGameBonus::BuildTiles() {
     mTiles.push_back(card);
   }
   for (size_t i = 0; i < mTiles.size(); ++i)
-    std::swap(mTiles[i].turn, mTiles[RandomBelow(static_cast<uint32_t>(mTiles.size()))].turn);
+    std::swap(mTiles[i].turn, mTiles[mServices.RandomBelow(static_cast<uint32_t>(mTiles.size()))].turn);
   // Cards still in play; a left-out card of a pair leaves its partner unmatched, so the
   // pair is taken out too.
   mNumQuad = 0;
@@ -268,63 +207,7 @@ void CGameBonus::BuildTiles() {
 
 // [SECTION] Update
 
-void CGameBonus::UpdateTimeText() {
-  float remaining = std::max(0.0f, mLevelTimer.remaining);
-  unsigned seconds = static_cast<unsigned>(remaining);
-  if (mTxtTimeLeft != nullptr) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.2u : %.2u", seconds / 60, seconds % 60);
-    mTxtTimeLeft->mText = text;
-  }
-  if (mProgrTime != nullptr && mLevelTimer.total != 0)
-    mProgrTime->SetValue(remaining / mLevelTimer.total);
-}
-
-void CGameBonus::Update() {
-  CBaseMenu::Update();
-  if (mPaused) {
-    if (mPauseShade < 128) mPauseShade += 4;
-    MarkDirty();
-    return;
-  }
-  if (mPauseShade > 0) {
-    mPauseShade = std::max(0, mPauseShade - 4);
-    MarkDirty();
-    return;
-  }
-  for (size_t i = 0; i < mHudObjects.size(); ++i) mHudObjects[i]->Update(mUpdateCnt);
-  if (mLevelState == kGoalPending) {
-    CFade* fade = gGameApp != nullptr ? gGameApp->GetFade() : nullptr;
-    if (fade == nullptr || fade->IsFinished()) {
-      auto* dialog = new CDialogGame("dlgGame", kDialogGameId, LevelLink{this, &mLevelState},
-                                     mLevelText);
-      dialog->mOfferTutorial = true;
-      dialog->Show();
-      if (mLevelState == kGoalPending) mLevelState = kDialogOpen;
-    }
-  }
-  if (mLevelState != kPlaying) return;
-
-  if (gGameApp != nullptr) gGameApp->SetPlayTimeMs(PlayTime() + 10);
-  mLevelTimer.FiringTick();
-  UpdateTimeText();
-  mHintTimer.FiringTick();
-  if (mHintTimer.Running() && mProgrHint != nullptr)
-    mProgrHint->SetValue(1.0f - mHintTimer.remaining / mHintTimer.total);
-  mDefeatDelay.FiringTick();
-  mWinDelay.FiringTick();
-  GetTextBanner().Update(mUpdateCnt);
-  UpdateParticles();
-  MarkDirty();
-  if (!mStarted || mWon || mLost) return;
-
-  mStartDelay.Tick();
-  if (!mHurryShown && mLevelTimer.remaining <= 60) {
-    ShowMessage(Text("last_minut"), Text("hurry_up"), TextBanner::kFadeOut, 40);
-    mHurryShown = true;
-  }
-  if (mStartDelay.Running()) return;
-
+void CGameBonus::UpdatePlay() {
   bool solved = true;
   for (BonusTile& tile : mTiles) {
     StepTile(tile);
@@ -344,24 +227,9 @@ void CGameBonus::Update() {
   if (mKind == kCards && mPairA != nullptr && mPairB != nullptr && !mPairA->Moving() &&
       !mPairB->Moving())
     CheckPair();
-
-  if (mWonPending) {
-    mWon = true;
-    mWinDelay.Arm();
-    if (gGameApp != nullptr) gGameApp->PlayGameSound(SOUND_LEVELUP);
-    ShowTitle(Text("level_up"), Text("congra"), TextBanner::kFadeOut);
-    Spawn("magicrain3", 100, 50);
-    return;
-  }
-  if (mTimeUpPending) {
-    mLost = true;
-    mDefeatDelay.Arm();
-    if (gGameApp != nullptr) gGameApp->PlayGameSound(SOUND_DEFEAT);
-    ShowTitle(Text("no_time"), Text("repeat_game"), 0);
-  }
 }
 
-// [SECTION] Pointer and keys
+// [SECTION] Pointer
 
 BonusTile* CGameBonus::TileAt(float x, float y) {
   for (size_t i = mTiles.size(); i-- > 0;)
@@ -376,14 +244,7 @@ int CGameBonus::IndexOf(const BonusTile* tile) const {
   return static_cast<int>(tile - mTiles.data());
 }
 
-void CGameBonus::MouseDown(int x, int y, int clickCount) {
-  MarkDirty();
-  sObj* panelRoot = mHudObjects.empty() ? nullptr : mHudObjects.front().get();
-  if (panelRoot != nullptr && panelRoot->mActiveChild != nullptr) {
-    for (auto& object : mHudObjects)
-      if (object->MouseDown(x, y, clickCount)) return;
-  }
-  if (!mStarted || mWon || mLost || mStartDelay.Running() || mLevelState != kPlaying) return;
+void CGameBonus::PlayMouseDown(int x, int y, int clickCount) {
   CBaseMenu::MouseDown(x, y, clickCount);
   BonusTile* tile = TileAt(static_cast<float>(x), static_cast<float>(y));
   if (tile == nullptr) return;
@@ -412,44 +273,10 @@ void CGameBonus::MouseDown(int x, int y, int clickCount) {
       if (mPairA == nullptr) mPairA = tile;
       else mPairB = tile;
       FlipCard(*tile);
-      if (gGameApp != nullptr) gGameApp->PlayGameSound(SOUND_CARD_FLIP);
+      mServices.PlayGameSound(SOUND_CARD_FLIP);
     }
   } else if (clickCount < 0 && mKind == kRotate) {
     RotateTile(*tile, false);
-  }
-}
-
-void CGameBonus::MouseUp(int x, int y, int clickCount) {
-  MarkDirty();
-  sObj* panelRoot = mHudObjects.empty() ? nullptr : mHudObjects.front().get();
-  if (panelRoot != nullptr && panelRoot->mActiveChild != nullptr) {
-    for (auto& object : mHudObjects)
-      if (object->MouseUp(x, y, clickCount)) return;
-  }
-  CBaseMenu::MouseUp(x, y, clickCount);
-}
-
-void CGameBonus::MouseMove(int x, int y) {
-  CBaseMenu::MouseMove(x, y);
-  for (auto& object : mHudObjects) {
-    object->MouseMove(x, y);
-    object->MouseLeave(x, y);
-  }
-}
-
-void CGameBonus::MouseDrag(int x, int y) { CBaseMenu::MouseDrag(x, y); }
-
-void CGameBonus::KeyChar(char character) {
-  CBaseMenu::KeyChar(character);
-  mTyped.push_back(character);
-  if (mTyped.size() > kTypedLimit) mTyped.erase(0, mTyped.size() - kTypedLimit);
-  static const std::string kWord = "gorpy";
-  if (mTyped.size() >= kWord.size() &&
-      mTyped.compare(mTyped.size() - kWord.size(), kWord.size(), kWord) == 0) {
-    mTyped.clear();
-    if (mWon || mLost) return;
-    mWon = true;
-    mWinDelay.Arm();
   }
 }
 
@@ -497,7 +324,7 @@ void CGameBonus::StepTile(BonusTile& tile) {
   }
   tile.quad = tile.targetQuad;
   if (mKind == kSwap && tile.col == tile.homeCol && tile.row == tile.homeRow) {
-    if (gGameApp != nullptr) gGameApp->PlayGameSound(SOUND_FIND);
+    mServices.PlayGameSound(SOUND_FIND);
     float cx = 0, cy = 0;
     CellCenter(tile.quad, cx, cy);
     Spawn("platefly", cx, cy);
@@ -529,7 +356,7 @@ void CGameBonus::FlipCard(BonusTile& tile) {
 void CGameBonus::CheckPair() {
   if (mPairA == nullptr || mPairB == nullptr) return;
   if (mPairA->turn == mPairB->turn) {
-    if (gGameApp != nullptr) gGameApp->PlayGameSound(SOUND_FIND);
+    mServices.PlayGameSound(SOUND_FIND);
     for (BonusTile* card : {mPairA, mPairB}) {
       const SceneQuad& q = card->quad;
       SceneQuad target;
@@ -551,95 +378,33 @@ void CGameBonus::CheckPair() {
   mPairA = mPairB = nullptr;
 }
 
-// [SECTION] Hint and panel buttons
+// [SECTION] Hint
 
-void CGameBonus::OnClick(std::string name) {
-  if (gGameApp == nullptr) return;
-  if (name == "btnHint") {
-    if (mKind != kSwap || mWon || mLost || mHintTimer.Running()) return;
-    gGameApp->PlayGameSound(SOUND_HINT_USE);
-    if (mBtnHint != nullptr) {
-      mBtnHint->mState = sObjButton::kDisabled;
-      mBtnHint->mAlpha = 100;
+void CGameBonus::UseHint() {
+  if (mKind != kSwap || mWon || mLost || mHintTimer.Running()) return;
+  mServices.PlayGameSound(SOUND_HINT_USE);
+  if (mBtnHint != nullptr) {
+    mBtnHint->mState = sObjButton::kDisabled;
+    mBtnHint->mAlpha = 100;
+  }
+  mHintTimer.Arm();
+  auto home = [](const BonusTile& t) { return t.col == t.homeCol && t.row == t.homeRow; };
+  const BonusTile* a = nullptr;
+  for (const BonusTile& t : mTiles)
+    if (t.state == BonusTile::kResting && !home(t)) {
+      a = &t;
+      break;
     }
-    mHintTimer.Arm();
-    auto home = [](const BonusTile& t) { return t.col == t.homeCol && t.row == t.homeRow; };
-    const BonusTile* a = nullptr;
-    for (const BonusTile& t : mTiles)
-      if (t.state == BonusTile::kResting && !home(t)) {
-        a = &t;
-        break;
-      }
-    if (a == nullptr) return;
-    for (const BonusTile& b : mTiles)
-      if (b.state == BonusTile::kResting && b.homeCol == a->col && b.homeRow == a->row) {
-        float x = 0, y = 0;
-        CellCenter(a->quad, x, y);
-        Spawn("recolor", x, y);
-        CellCenter(b.quad, x, y);
-        Spawn("recolor", x, y);
-        break;
-      }
-  } else if (name == "btnMenu") {
-    gGameApp->PlayGameSound(SOUND_BTN_CLK);
-    (new CDialogGameMenu("dlgGameMenu", kDialogGameMenuId, LevelLink{this, &mLevelState}))
-        ->Show();
-  } else if (name == "btnPurpose") {
-    (new CDialogGame("dlgGame", kDialogGameId, LevelLink{this, &mLevelState}, mLevelText))
-        ->Show();
-  }
-}
-
-void CGameBonus::OnHintRecharged() {
-  if (mBtnHint != nullptr) {
-    mBtnHint->mState = sObjButton::kNormal;
-    mBtnHint->mAlpha = 255;
-  }
-  if (mProgrHint != nullptr) mProgrHint->SetValue(1.0f);
-  if (gGameApp != nullptr) gGameApp->PlayGameSound(SOUND_HINT_FULL);
-  if (mBtnHint != nullptr) {
-    mBtnHint->UpdateCenter();
-    Spawn("recolor", mBtnHint->mCenterX, mBtnHint->mCenterY);
-  }
-}
-
-// [SECTION] End of level
-
-void CGameBonus::OnWinDelayOver() {
-  mLevelState = kDialogOpen;
-  FinishWonLevel(PlayTime());
-}
-
-void CGameBonus::OnDefeatDelayOver() {
-  mLevelState = kDialogOpen;
-  if (gGameApp == nullptr) return;
-  (new CDialogGameMenu("dlgDefeatMenu", kDialogGameMenuId, LevelLink{this, &mLevelState}))
-      ->Show();
-}
-
-// [SECTION] Banners and effects
-
-void CGameBonus::Spawn(const char* effect, float x, float y) { SpawnLevelEffect(effect, x, y); }
-
-void CGameBonus::RenderBanner(const std::string& line1, const std::string& line2, int fontId,
-                              int lineHeight, int secondTop, int lineSpacing) {
-  RenderLevelBanner(mBannerImage.get(), kBannerWidth, line1, line2, fontId, lineHeight,
-                    secondTop, lineSpacing);
-}
-
-void CGameBonus::ShowTitle(const std::string& line1, const std::string& line2, int mode) {
-  if (line1.empty()) return;
-  RenderBanner(line1, line2, FONT_STAGE, 65, 65, 32);
-  GetTextBanner().Start(mode, 40, 6.05f, 40, mBannerImage.get(), 0, 235, 1, 30);
-}
-
-void CGameBonus::ShowMessage(const std::string& line1, const std::string& line2, int mode,
-                             float y) {
-  if (line1.empty()) return;
-  Kivo::Font* font = gGameApp != nullptr ? gGameApp->GetGameFont(FONT_GENERAL) : nullptr;
-  int h = font != nullptr ? font->GetHeight() : 20;
-  RenderBanner(line1, line2, FONT_GENERAL, h, h + 2, -1);
-  GetTextBanner().Start(mode, 40, 6.05f, 40, mBannerImage.get(), 0, y, 3, 30);
+  if (a == nullptr) return;
+  for (const BonusTile& b : mTiles)
+    if (b.state == BonusTile::kResting && b.homeCol == a->col && b.homeRow == a->row) {
+      float x = 0, y = 0;
+      CellCenter(a->quad, x, y);
+      Spawn("recolor", x, y);
+      CellCenter(b.quad, x, y);
+      Spawn("recolor", x, y);
+      break;
+    }
 }
 
 // [SECTION] Drawing
@@ -653,17 +418,14 @@ void CGameBonus::DrawTile(Kivo::Graphics* g, const BonusTile& tile, int grey) {
 }
 
 void CGameBonus::Draw(Kivo::Graphics* g) {
-  g->SetColorizeImages(true);
-  if (gGameApp != nullptr)
-    g->SetPerspective(gGameApp->GetWorld(), gGameApp->GetProjection(), gGameApp->GetView());
+  BeginLevelDraw(g);
   for (auto& object : mObjects) object->Draw(g);
   for (auto& object : mHudObjects) object->Draw(g);
   if (mKind == kCards) {
     for (const BonusTile& card : mTiles) {
       if (card.state == BonusTile::kGone) continue;
       Kivo::DDImage* image =
-          card.faceUp ? (gGameApp != nullptr ? gGameApp->GetCardImage(card.turn) : nullptr)
-                      : mCardBack;
+          card.faceUp ? mServices.GetCardImage(card.turn) : mCardBack;
       if (image == nullptr) continue;
       g->SetColorARGB(std::clamp(card.alpha, 0, 255), 255, 255, 255);
       Kivo::FPoint corners[4];
@@ -686,24 +448,8 @@ void CGameBonus::Draw(Kivo::Graphics* g) {
     for (BonusTile* pair : {mPairA, mPairB})
       if (pair != nullptr && pair->Moving()) DrawTile(g, *pair, 150);
   }
-  if (gGameApp != nullptr) {
-    g->SetPerspective(gGameApp->GetSceneWorld(), gGameApp->GetSceneProjection(),
-                      gGameApp->GetSceneView());
-    GetTextBanner().Draw(g);
-    g->ResetPerspective();
-  }
+  DrawBanner(g);
   g->SetColorizeImages(false);
   DrawParticles(g);
-  if (mPaused || mPauseShade != 0) QueueOverlay(2);
-}
-
-void CGameBonus::DrawOverlay(Kivo::Graphics* g, int priority) {
-  (void)priority;
-  g->SetColorARGB(mPauseShade, 0, 0, 0);
-  g->FillRect(0, 0, mWidth, mHeight);
-  Kivo::Font* font = gGameApp != nullptr ? gGameApp->GetGameFont(FONT_GENERAL) : nullptr;
-  if (font == nullptr) return;
-  g->SetFont(font);
-  g->SetColorARGB(std::min(255, 2 * mPauseShade), 255, 255, 255);
-  g->DrawString("PAUSE", (mWidth - font->StringWidth("PAUSE")) / 2, mHeight / 2);
+  QueuePauseOverlay();
 }

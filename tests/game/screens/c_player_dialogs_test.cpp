@@ -25,15 +25,13 @@
 #include "game/screens/c_fade.h"
 #include "game/screens/c_game_dialogs.h"
 #include "game/screens/c_player_dialogs.h"
-#include "game/game_test_app.h"
+#include "game/game_fixture.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace Kivo::test {
 namespace {
-
-const fs::path kContent = kGameContent;
 
 class TestGameApp : public GameTestApp {
  public:
@@ -45,25 +43,8 @@ class TestGameApp : public GameTestApp {
   }
 };
 
-class DialogsTest : public ::testing::Test {
+class DialogsTest : public GameFixture<TestGameApp> {
  protected:
-  void SetUp() override {
-    if (!fs::exists(kContent / "data" / "data.dtm")) {
-      GTEST_SKIP() << "build the content target first: " << kContent;
-    }
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-    mOldDir = buffer;
-    fs::create_directory_symlink(kContent / "data", mDir.File("data"));
-    mChangeDir = "-changedir=" + mDir.File("");
-  }
-  void TearDown() override {
-    mApp.reset();
-    if (!mOldDir.empty()) {
-      EXPECT_EQ(chdir(mOldDir.c_str()), 0);
-    }
-  }
-
   void WriteProfile(const std::vector<std::string>& names) {
     PlayerProfiles profiles;
     profiles.ReadProfiles(mDir.File("profile.dat"));
@@ -80,12 +61,7 @@ class DialogsTest : public ::testing::Test {
   }
 
   void Start() {
-    const char* argv[] = {"kivo", mChangeDir.c_str()};
-    mApp = std::make_unique<TestGameApp>(mPlatform, 2, argv, &mStore);
-    ASSERT_TRUE(mApp->IsDataLoaded()) << mApp->GetStartError();
-    mApp->Initialize();
-    ASSERT_FALSE(mApp->IsShutDown());
-    mApp->StartLoadingThread();
+    ASSERT_TRUE(StartGame(mNullPlatform));
     ASSERT_TRUE(RunUntil([&] {
       return mApp->GetLoadingState() == LOADING_SHOWN && mApp->GetFade()->IsFinished();
     }));
@@ -93,33 +69,6 @@ class DialogsTest : public ::testing::Test {
     ASSERT_TRUE(RunUntil([&] {
       return mApp->GetScreen(SCREEN_MAIN_MENU) != nullptr && mApp->GetFade()->IsFinished();
     }));
-  }
-
-  template <class Pred>
-  bool RunUntil(Pred done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (mApp->IsShutDown() || std::chrono::steady_clock::now() > end) return done();
-      mApp->UpdateApp();
-    }
-    return true;
-  }
-
-  void ClickObject(CBaseMenu* screen, const std::string& name) {
-    ASSERT_NE(screen, nullptr);
-    ClickAt(screen->Find(name), name);
-  }
-  void ClickAt(sObj* object, const std::string& name) {
-    ASSERT_NE(object, nullptr) << name;
-    object->UpdateCenter();
-    PressAt(static_cast<int>(object->mCenterX), static_cast<int>(object->mCenterY));
-  }
-  void PressAt(int x, int y) {
-    mApp->TreeMouseMove(x, y);
-    mApp->UpdateApp();
-    mApp->TreeMouseDown(x, y, 1);
-    mApp->TreeMouseUp(x, y, 1);
-    mApp->UpdateApp();
   }
 
   // The dialog shown under `id`, once its opening fade has ended (input accepted).
@@ -147,13 +96,6 @@ class DialogsTest : public ::testing::Test {
     return welcome != nullptr ? GetText(GetProperty(welcome, "_keyText")) : "";
   }
 
-  TempDir mDir;
-  std::string mOldDir;
-  std::string mChangeDir;
-  NullPlatform mPlatform;
-  TempDir mRegistryDir;
-  RegistryStore mStore{mRegistryDir.File("user.reg"), "SOFTWARE\\Test"};
-  std::unique_ptr<TestGameApp> mApp;
 };
 
 TEST_F(DialogsTest, FirstStartAsksForANameAndThePlayerListManagesProfiles) {
@@ -333,7 +275,7 @@ TEST_F(DialogsTest, LevelDialogsPauseTheLevelAndOfferTheTutorial) {
   WriteProfile({"Ann"});
   Start();
   if (IsSkipped()) return;
-  auto* level = new CBaseMenu("mnTopGame");
+  auto* level = new CBaseMenu(*mApp, "mnTopGame");
   mApp->PutLevel(level);
   int levelState = 0;
   LevelLink link{level, &levelState};
@@ -341,7 +283,7 @@ TEST_F(DialogsTest, LevelDialogsPauseTheLevelAndOfferTheTutorial) {
   ASSERT_NE(ann, nullptr);
 
   // Location 0, level 0: closing the intro message opens the first tutorial page.
-  auto* intro = new CDialogGame("dlgGame", kDialogGameId, link, "Find them all");
+  auto* intro = new CDialogGame(*mApp, "dlgGame", kDialogGameId, link, "Find them all");
   intro->mOfferTutorial = true;
   EXPECT_EQ(levelState, kLevelStateDialog);
   auto* text = dynamic_cast<sObjText*>(intro->Find("txtDlg"));
@@ -362,7 +304,7 @@ TEST_F(DialogsTest, LevelDialogsPauseTheLevelAndOfferTheTutorial) {
 
   // Location 1: no page.
   ann->location = 1;
-  intro = new CDialogGame("dlgGame", kDialogGameId, link, "Again");
+  intro = new CDialogGame(*mApp, "dlgGame", kDialogGameId, link, "Again");
   intro->mOfferTutorial = true;
   intro->Show();
   ASSERT_NE(OpenDialog<CDialogGame>(kDialogGameId), nullptr);
@@ -373,7 +315,7 @@ TEST_F(DialogsTest, LevelDialogsPauseTheLevelAndOfferTheTutorial) {
   EXPECT_EQ(levelState, kLevelStatePlaying);
 
   // The in-game menu: its options stack above it and leave it open and the level paused.
-  auto* menu = new CDialogGameMenu("dlgGameMenu", kDialogGameMenuId, link);
+  auto* menu = new CDialogGameMenu(*mApp, "dlgGameMenu", kDialogGameMenuId, link);
   menu->Show();
   ASSERT_EQ(OpenDialog<CDialogGameMenu>(kDialogGameMenuId), menu);
   EXPECT_EQ(levelState, kLevelStateDialog);

@@ -26,7 +26,7 @@
 #include "game/screens/c_fade.h"
 #include "game/screens/c_map_menu.h"
 #include "game/screens/c_menu_win.h"
-#include "game/game_test_app.h"
+#include "game/game_fixture.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -34,32 +34,14 @@ namespace fs = std::filesystem;
 namespace Kivo::test {
 namespace {
 
-const fs::path kContent = kGameContent;
-
 using MapTestApp = GameTestApp;
 
 struct Progress {
   int location, reachedLocation, level, reachedLevel;
 };
 
-class MapMenuTest : public ::testing::Test {
+class MapMenuTest : public GameFixture<MapTestApp> {
  protected:
-  void SetUp() override {
-    if (!fs::exists(kContent / "data" / "data.dtm"))
-      GTEST_SKIP() << "build the content target first: " << kContent;
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
-    mOldDir = buffer;
-    fs::create_directory_symlink(kContent / "data", mDir.File("data"));
-    mChangeDir = "-changedir=" + mDir.File("");
-  }
-  void TearDown() override {
-    mApp.reset();
-    if (!mOldDir.empty()) {
-      EXPECT_EQ(chdir(mOldDir.c_str()), 0);
-    }
-  }
-
   // One player "Ann" at `progress` in "profile.dat"; best times in "data.dat".
   void WriteSaves(Progress progress, const std::vector<BestTimeRecord>& times = {}) {
     PlayerProfiles profiles;
@@ -80,33 +62,13 @@ class MapMenuTest : public ::testing::Test {
   // Starts the game and runs it until the loading screen has finished. onGl: SDL's
   // offscreen driver with the GL display (real clock), else the null platform.
   void Start(bool onGl = false) {
-    Platform* platform = &mPlatform;
-    if (onGl) {
-      mSdlPlatform = std::make_unique<SdlPlatform>();
-      if (!mSdlPlatform->Initialize())
-        GTEST_SKIP() << "no SDL video: " << mSdlPlatform->GetLastError();
-      platform = mSdlPlatform.get();
-    }
-    const char* argv[] = {"kivo", mChangeDir.c_str()};
-    mApp = std::make_unique<MapTestApp>(*platform, 2, argv, &mStore);
-    ASSERT_TRUE(mApp->IsDataLoaded()) << mApp->GetStartError();
-    mApp->Initialize();
-    ASSERT_FALSE(mApp->IsShutDown());
-    mApp->StartLoadingThread();
+    Platform* platform = ChoosePlatform(onGl);
+    if (platform == nullptr) GTEST_SKIP() << "no SDL video: " << mSdlPlatform->GetLastError();
+    ASSERT_TRUE(StartGame(*platform));
     ASSERT_TRUE(RunUntil([&] {
       return mApp->GetLoadingState() == LOADING_SHOWN && mApp->GetFade()->IsFinished();
     })) << "loading never finished";
     ASSERT_EQ(mApp->GetLevelsPerLocation(), (std::vector<int>{4, 4, 4, 4}));
-  }
-
-  template <class Pred>
-  bool RunUntil(Pred done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (mApp->IsShutDown() || std::chrono::steady_clock::now() > end) return done();
-      mApp->UpdateApp();
-    }
-    return true;
   }
 
   bool Shown(int slot) { return mApp->GetScreen(slot) != nullptr && mApp->GetFade()->IsFinished(); }
@@ -159,14 +121,6 @@ class MapMenuTest : public ::testing::Test {
     return record;
   }
 
-  TempDir mDir;
-  std::string mOldDir;
-  std::string mChangeDir;
-  NullPlatform mPlatform;
-  std::unique_ptr<SdlPlatform> mSdlPlatform;  // outlives mApp (declared before it)
-  TempDir mRegistryDir;
-  RegistryStore mStore{mRegistryDir.File("user.reg"), "SOFTWARE\\Test"};
-  std::unique_ptr<MapTestApp> mApp;
 };
 
 // The carousel, the level buttons and the selection follow the player's progress; the
