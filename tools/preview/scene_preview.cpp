@@ -196,6 +196,16 @@ class PreviewSession {
 
   SceneObjectList& Objects() { return mObjects; }
 
+  // The game's screens attach their objects this way before the first frame; a button or
+  // check box picks the image frame of each state here. The listener ignores every event.
+  void AttachAsAScreen() {
+    for (size_t i = 0; i < mObjects.size(); ++i) {
+      mObjects[i]->SetIndex(static_cast<int>(i));
+      mObjects[i]->SetListener(&mQuietListener);
+      mObjects[i]->Activate();
+    }
+  }
+
  private:
   struct Miss {
     DataTables::LookupMiss mWhat;
@@ -237,22 +247,13 @@ class PreviewSession {
   PreviewFonts mFonts;
   std::string mDtm;
   Diagnostics& mDiags;
+  sListener mQuietListener;  // the objects' listener; outlives them
   SceneObjectList mObjects;  // destroyed (images given back) before the tables are freed
   std::vector<Miss> mPending;
   std::set<std::string> mReported;
   std::string mMessages;  // what the tables would have shown in message boxes
 };
 
-// The game's screens attach their objects this way before the first frame; a button or
-// check box picks the image frame of each state here. The listener ignores every event.
-void AttachAsAScreen(SceneObjectList& objects) {
-  static sListener quiet;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    objects[i]->SetIndex(static_cast<int>(i));
-    objects[i]->SetListener(&quiet);
-    objects[i]->Activate();
-  }
-}
 
 // [SECTION] Outlines
 
@@ -346,8 +347,8 @@ bool RenderScenePreview(const std::string& dataDir, const std::string& sceneName
     diags.Error(dtmPath, 0, error);
     return false;
   }
+  session.AttachAsAScreen();
   SceneObjectList& objects = session.Objects();
-  AttachAsAScreen(objects);
   for (auto& object : objects) {
     if (auto* bar = dynamic_cast<sObjProgress*>(object.get())) {
       bar->SetValue(options.mProgressValue);
