@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/graphics/draw_mode.h"
 #include "engine/graphics/graphics.h"
 
 namespace Kivo {
@@ -126,6 +127,21 @@ TEST_F(PreviewScreenTest, SecondCoordinatesThatAreNotAffineDrawNothing) {
   strip[3].mU2 = 1;  // now affine: drawn
   mScreen.DrawStripTwoTextures3D(&mask, &mRedGreen, strip, 4, all, Color::White, 0, 0, 0, true);
   EXPECT_NE(At(150, 100), kBlack);
+}
+
+TEST_F(PreviewScreenTest, AdditiveStripsAddUpAndFarCornersStayInsideTheScreen) {
+  MemoryImage grey;
+  MakeFlat(grey, 8, 8, 0xFF606060);
+  mG->SetDrawMode(DRAW_MODE_ADDITIVE);
+  mG->DrawQuadCellPerspective(&grey, mQuad, 1, 1);
+  mG->DrawQuadCellPerspective(&grey, mQuad, 1, 1);
+  EXPECT_NEAR(Red(At(150, 100)), 0xC0, 2) << std::hex << At(150, 100);
+  EXPECT_EQ(At(45, 100), kBlack);
+  // A corner far outside (a runaway animation) draws what lies on the screen and no more.
+  const FPoint far[4] = {{50, 50}, {1e20f, 50}, {1e20f, 150}, {50, 150}};
+  mG->DrawQuadCellPerspective(&grey, far, 1, 1);
+  EXPECT_NEAR(Red(At(150, 100)), 0xFF, 2) << std::hex << At(150, 100);
+  EXPECT_EQ(At(45, 100), kBlack);
 }
 
 TEST_F(PreviewScreenTest, TranslationAndRectanglesFollowTheAcceleratedScreen) {

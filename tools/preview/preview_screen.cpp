@@ -50,12 +50,18 @@ void DrawTriangles(MemoryImage& screen, Image* texture, const TexVertex (*tris)[
       maxY = std::max(maxY, tris[t][k].mY);
     }
   }
-  if (!(minX < maxX && minY < maxY)) return;
+  if (!(minX < maxX && minY < maxY) || !std::isfinite(minX) || !std::isfinite(maxX) ||
+      !std::isfinite(minY) || !std::isfinite(maxY))
+    return;
   const Rect area = clip.Intersection(Rect(0, 0, screen.mWidth, screen.mHeight));
-  const int x0 = std::clamp(static_cast<int>(std::floor(minX)), area.mX, area.mX + area.mWidth);
-  const int y0 = std::clamp(static_cast<int>(std::floor(minY)), area.mY, area.mY + area.mHeight);
-  const int x1 = std::clamp(static_cast<int>(std::ceil(maxX)) + 1, area.mX, area.mX + area.mWidth);
-  const int y1 = std::clamp(static_cast<int>(std::ceil(maxY)) + 1, area.mY, area.mY + area.mHeight);
+  // Limited in float first: a corner far off screen must not overflow the int cast.
+  auto limit = [](float v, int lo, int hi) {
+    return static_cast<int>(std::clamp(v, static_cast<float>(lo), static_cast<float>(hi)));
+  };
+  const int x0 = limit(std::floor(minX), area.mX, area.mX + area.mWidth);
+  const int y0 = limit(std::floor(minY), area.mY, area.mY + area.mHeight);
+  const int x1 = limit(std::ceil(maxX) + 1, area.mX, area.mX + area.mWidth);
+  const int y1 = limit(std::ceil(maxY) + 1, area.mY, area.mY + area.mHeight);
   if (x1 <= x0 || y1 <= y0) return;
   MemoryImage scratch;
   scratch.Create(x1 - x0, y1 - y0);
