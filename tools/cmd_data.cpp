@@ -145,7 +145,8 @@ ToolCommand gDataCheck{"data check", "DATA_DIR [--root GAME_DIR] [--no-screens]"
 ToolCommand gDataPreview{
     "data preview", "DATA_DIR SCENE OUT.png [--root GAME_DIR] [--value V] [--outlines]",
     "Draw scene SCENE of DATA_DIR/data.dtm as the game shows its first frame, into an\n"
-    "800 x 600 PNG: sprites, game sprites, leaves, clouds, water, buttons (normal state,\n"
+    "800 x 600 PNG, with the game's own scene objects drawn in software: sprites, game\n"
+    "sprites, leaves, clouds, water, buttons (normal state,\n"
     "with caption), check boxes (unchecked), texts, progress bars and the caret of edit\n"
     "boxes; list boxes and slide bars start empty and particles are not drawn. Objects\n"
     "whose type code has no class (the game draws nothing for them) are drawn as a thin\n"

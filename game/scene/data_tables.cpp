@@ -113,7 +113,8 @@ bool DataTables::SceneExists(const std::string& name) const {
   return Kivo::FindSceneEntry(mDirectory, name) != nullptr;
 }
 
-bool DataTables::LoadScene(const std::string& name, SceneObjectList& list) {
+bool DataTables::LoadScene(const std::string& name, SceneObjectList& list,
+                           const SceneBuildObserver& observer) {
   const Kivo::SceneDirectoryEntry* entry = Kivo::FindSceneEntry(mDirectory, name);
   if (!entry) return false;
   std::vector<uint8_t> block;
@@ -124,12 +125,18 @@ bool DataTables::LoadScene(const std::string& name, SceneObjectList& list) {
     ShowMessage(mDtmPath + ": " + error, "Scene \"" + name + "\"");
     return false;
   }
-  BuildSceneObjects(root, list);
+  BuildSceneObjects(root, list, observer);
   return true;
 }
 
 const std::string& DataTables::GetText(const std::string& key) const {
-  return mTexts.Find(key);
+  const std::string& text = mTexts.Find(key);
+  if (mLookupMiss && text.empty()) {
+    bool present = false;
+    for (const Kivo::TextEntry& entry : mTexts.mEntries) present = present || entry.mKey == key;
+    if (!present) mLookupMiss(LookupMiss::kTextKey, key);
+  }
+  return text;
 }
 
 DataTables::ImageSlot* DataTables::FindSlot(const std::string& key) {
@@ -159,9 +166,13 @@ bool DataTables::LoadSlotImage(ImageSlot& slot) {
 
 Kivo::DDImage* DataTables::GetTableImage(const std::string& key) {
   ImageSlot* slot = FindSlot(key);
-  if (!slot) return nullptr;
+  if (!slot) {
+    if (mLookupMiss) mLookupMiss(LookupMiss::kImageKey, key);
+    return nullptr;
+  }
   if (!slot->mImage && !LoadSlotImage(*slot)) {
     ShowMessage("Not Found Item!", slot->mRow.mPath);
+    if (mLookupMiss) mLookupMiss(LookupMiss::kImageFile, key);
     return nullptr;
   }
   ++slot->mBorrows;
@@ -195,7 +206,11 @@ bool DataTables::IsImageLoaded(const std::string& key) const {
 
 Kivo::Font* DataTables::ResolveFont(const std::string& fontName) const {
   const int id = FindGameResourceId(fontName);
-  if (!IsGameFontId(id) || !mFontSource) return nullptr;
+  if (!IsGameFontId(id)) {
+    if (mLookupMiss && !fontName.empty()) mLookupMiss(LookupMiss::kFontName, fontName);
+    return nullptr;
+  }
+  if (!mFontSource) return nullptr;
   return mFontSource->GetGameFont(id);
 }
 

@@ -33,12 +33,25 @@ class ResourceImageLoader;
 }  // namespace Kivo
 class GameFontSource;
 
+// Called for every object the builder makes, right after its properties were read
+// (ParseProperties, OnBuilt) and before its children are built; tools use it to tell
+// which object a lookup miss belongs to. Empty = no call.
+using SceneBuildObserver = std::function<void(sObj& object)>;
+
 class DataTables {
  public:
   // Shows a message to the user (a message box with one OK button in the game).
   using MessageHandler = std::function<void(const std::string& text, const std::string& caption)>;
   // Receives the preload progress, a value in [from, to] of PreloadImages.
   using ProgressHandler = std::function<void(float value)>;
+  // What a lookup did not find; tools register a handler to report it, the game none.
+  enum class LookupMiss {
+    kImageKey,   // GetTableImage: the key is not in the image table
+    kImageFile,  // GetTableImage: the row's file does not load
+    kTextKey,    // GetText: the key is not in the text table
+    kFontName,   // ResolveFont: a non-empty name that is not one of the game's font ids
+  };
+  using LookupMissHandler = std::function<void(LookupMiss what, const std::string& name)>;
 
   DataTables();
   ~DataTables();
@@ -67,12 +80,16 @@ class DataTables {
   GameFontSource* GetFontSource() const { return mFontSource; }
   // The loading bar's value setter; empty = none registered.
   void SetLoadingBar(ProgressHandler bar) { mLoadingBar = std::move(bar); }
+  // Told about every lookup miss (name: the key or font name), after the lookup's own
+  // message if it has one; empty = none registered. Changes no lookup result.
+  void SetLookupMissHandler(LookupMissHandler handler) { mLookupMiss = std::move(handler); }
 
   // Appends the objects of scene `name` to list (pre-order, see SceneObjectList). A
   // root of type 0 gives one sObjMain, its children are not built. False, nothing
   // appended, when the name is not in the directory (exact, case-sensitive) or the
-  // block cannot be read or parsed (with a message).
-  bool LoadScene(const std::string& name, SceneObjectList& list);
+  // block cannot be read or parsed (with a message). observer: see BuildSceneObjects.
+  bool LoadScene(const std::string& name, SceneObjectList& list,
+                 const SceneBuildObserver& observer = {});
   bool SceneExists(const std::string& name) const;
 
   // The first text with exactly `key`, or the empty string. Valid until Free.
@@ -128,6 +145,7 @@ class DataTables {
   GameFontSource* mFontSource = nullptr;
   MessageHandler mShowMessage;
   ProgressHandler mLoadingBar;
+  LookupMissHandler mLookupMiss;
 };
 
 // The process-wide tables every screen and scene object uses.
@@ -157,5 +175,6 @@ const std::string& GetProperty(const sObj* object, const std::string& key);
 // without a class of their own).
 std::unique_ptr<sObj> CreateSceneObject(uint32_t typeCode);
 // Builds record and its children into list (pre-order): name, typeCode, parent, quad,
-// properties, ParseProperties, OnBuilt, append, then the children.
-void BuildSceneObjects(const Kivo::SceneRecord& root, SceneObjectList& list);
+// properties, ParseProperties, OnBuilt, append, observer, then the children.
+void BuildSceneObjects(const Kivo::SceneRecord& root, SceneObjectList& list,
+                       const SceneBuildObserver& observer = {});

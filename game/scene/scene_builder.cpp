@@ -20,14 +20,16 @@ void FillFromRecord(sObj& object, const Kivo::SceneRecord& record, sObj* parent)
 }
 
 // Depth is bounded by the reader (kDtmMaxDepth), so recursion stays shallow.
-void BuildObject(SceneObjectList& list, sObj* parent, const Kivo::SceneRecord& record) {
+void BuildObject(SceneObjectList& list, sObj* parent, const Kivo::SceneRecord& record,
+                 const SceneBuildObserver& observer) {
   std::unique_ptr<sObj> object = CreateSceneObject(record.mTypeCode);
   FillFromRecord(*object, record, parent);
   object->ParseProperties();
   object->OnBuilt();
   sObj* self = object.get();
   list.push_back(std::move(object));
-  for (const Kivo::SceneRecord& child : record.mChildren) BuildObject(list, self, child);
+  if (observer) observer(*self);
+  for (const Kivo::SceneRecord& child : record.mChildren) BuildObject(list, self, child, observer);
 }
 
 }  // namespace
@@ -51,14 +53,17 @@ std::unique_ptr<sObj> CreateSceneObject(uint32_t typeCode) {
   }
 }
 
-void BuildSceneObjects(const Kivo::SceneRecord& root, SceneObjectList& list) {
+void BuildSceneObjects(const Kivo::SceneRecord& root, SceneObjectList& list,
+                       const SceneBuildObserver& observer) {
   if (root.mTypeCode == Kivo::kTypeMain) {
     // The settings record: the root alone, no OnBuilt, its children never built.
     auto main = std::make_unique<sObjMain>();
     FillFromRecord(*main, root, nullptr);
     main->ParseProperties();
+    sObj* self = main.get();
     list.push_back(std::move(main));
+    if (observer) observer(*self);
     return;
   }
-  BuildObject(list, nullptr, root);
+  BuildObject(list, nullptr, root, observer);
 }

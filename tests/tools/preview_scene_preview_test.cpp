@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/resources/imagelib/image_lib.h"
+#include "game/scene/data_tables.h"
 #include "game/scene/formats/file_io.h"
 #include "game/scene/formats/scene_table.h"
 #include "game/scene/formats/text_table.h"
@@ -239,6 +240,20 @@ TEST_F(ScenePreviewTest, MissingThingsAreWarningsAndAnUnknownSceneIsAnError) {
   Diagnostics diags;
   EXPECT_FALSE(RenderScenePreview(mTmp.File("data"), "mnTest", {}, canvas, diags));
   EXPECT_TRUE(diags.HasErrors());
+}
+
+TEST_F(ScenePreviewTest, AnUnreadableTextTableIsAnErrorAsInTheGameAndTheTablesAreLeftEmpty) {
+  AddScene("mnTest", Rec("mnTest", kTypeGroup, 0, 0, 800, 600));
+  ASSERT_TRUE(Render("mnTest")) << Messages();
+  EXPECT_FALSE(GetDataTables().IsLoaded()) << "the process-wide tables are freed after a preview";
+  std::ofstream(mTmp.File("data/data.dtt"), std::ios::trunc) << "";
+  MemoryImage canvas;
+  Diagnostics diags;
+  EXPECT_FALSE(RenderScenePreview(mTmp.File("data"), "mnTest", {}, canvas, diags));
+  ASSERT_EQ(diags.ErrorCount(), 1);
+  EXPECT_NE(diags.Items()[0].Format().find("data.dtt: error: the file is empty"), std::string::npos)
+      << diags.Items()[0].Format();
+  EXPECT_FALSE(GetDataTables().IsLoaded());
 }
 
 TEST_F(ScenePreviewTest, TextsAndCaptionsUseTheManifestFontAndTheirAlignment) {
