@@ -24,8 +24,7 @@ class AnyImageLoader : public FakeImageLoader {
 };
 
 TEST_F(SceneTest, EveryContentSceneBuildsDrawsAndReleasesItsImages) {
-  const std::filesystem::path source =
-      std::filesystem::path(__FILE__).parent_path() / "../../../../content/src";
+  const std::filesystem::path source = std::filesystem::path(KIVO_SOURCE_DIR) / "content/src";
   ASSERT_TRUE(std::filesystem::exists(source / "main.json")) << source;
   Kivo::Diagnostics diags;
   ASSERT_TRUE(Kivo::CompileDataSources(source.string(), mDir.File("data"), diags))
