@@ -28,12 +28,9 @@ void TurnClockwise(SceneQuad& q) {
   q.x4 = o.x1, q.y4 = o.y1;
 }
 
+// Three clockwise turns: the corners only change places, so the values stay exact.
 void TurnCounterClockwise(SceneQuad& q) {
-  SceneQuad o = q;
-  q.x1 = o.x4, q.y1 = o.y4;
-  q.x4 = o.x3, q.y4 = o.y3;
-  q.x3 = o.x2, q.y3 = o.y2;
-  q.x2 = o.x1, q.y2 = o.y1;
+  for (int i = 0; i < 3; ++i) TurnClockwise(q);
 }
 
 SceneQuad Lerp(const SceneQuad& a, const SceneQuad& b, float t) {

@@ -95,12 +95,7 @@ void CLevelScreen::Setup() {
 
 void CLevelScreen::OnAttached(Kivo::WidgetManager* manager) {
   CBaseMenu::OnAttached(manager);
-  for (size_t i = 0; i < mHudObjects.size(); ++i) {
-    sObj* object = mHudObjects[i].get();
-    object->SetIndex(static_cast<int>(i));
-    object->SetListener(this);
-    object->Activate();
-  }
+  ActivateObjects(mHudObjects);
 }
 
 int CLevelScreen::PlayTimeMs() const { return mServices.GetPlayTimeMs(); }
@@ -191,24 +186,25 @@ void CLevelScreen::Update() {
 
 // [SECTION] Pointer and keys
 
+bool CLevelScreen::PanelTakes(int x, int y, int clickCount, bool press) {
+  sObj* panelRoot = mHudObjects.empty() ? nullptr : mHudObjects.front().get();
+  if (panelRoot == nullptr || panelRoot->mActiveChild == nullptr) return false;
+  for (auto& object : mHudObjects)
+    if (press ? object->MouseDown(x, y, clickCount) : object->MouseUp(x, y, clickCount))
+      return true;
+  return false;
+}
+
 void CLevelScreen::MouseDown(int x, int y, int clickCount) {
   MarkDirty();
-  sObj* panelRoot = mHudObjects.empty() ? nullptr : mHudObjects.front().get();
-  if (panelRoot != nullptr && panelRoot->mActiveChild != nullptr) {
-    for (auto& object : mHudObjects)
-      if (object->MouseDown(x, y, clickCount)) return;
-  }
+  if (PanelTakes(x, y, clickCount, true)) return;
   if (!mStarted || mWon || mLost || mStartDelay.Running() || mLevelState != kPlaying) return;
   PlayMouseDown(x, y, clickCount);
 }
 
 void CLevelScreen::MouseUp(int x, int y, int clickCount) {
   MarkDirty();
-  sObj* panelRoot = mHudObjects.empty() ? nullptr : mHudObjects.front().get();
-  if (panelRoot != nullptr && panelRoot->mActiveChild != nullptr) {
-    for (auto& object : mHudObjects)
-      if (object->MouseUp(x, y, clickCount)) return;
-  }
+  if (PanelTakes(x, y, clickCount, false)) return;
   CBaseMenu::MouseUp(x, y, clickCount);
   TrackPointer(x, y);
 }

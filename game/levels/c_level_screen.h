@@ -122,6 +122,9 @@ class CLevelScreen : public CBaseMenu {
   bool mHudFollowsPointer = false;  // the panel's hover follows a resting pointer
 
  private:
+  // True when the panel's root has an active control and one of the panel's objects took
+  // the press (press) or release.
+  bool PanelTakes(int x, int y, int clickCount, bool press);
   void RenderBanner(const std::string& line1, const std::string& line2, int fontId,
                     int lineHeight, int secondTop, int lineSpacing);
 

@@ -14,8 +14,12 @@ sObj* CBaseMenu::Find(const std::string& name) const { return FindObject(mObject
 
 void CBaseMenu::OnAttached(Kivo::WidgetManager* manager) {
   Widget::OnAttached(manager);
-  for (size_t i = 0; i < mObjects.size(); ++i) {
-    sObj* object = mObjects[i].get();
+  ActivateObjects(mObjects);
+}
+
+void CBaseMenu::ActivateObjects(SceneObjectList& objects) {
+  for (size_t i = 0; i < objects.size(); ++i) {
+    sObj* object = objects[i].get();
     object->SetIndex(static_cast<int>(i));
     object->SetListener(this);
     object->Activate();

@@ -46,6 +46,10 @@ class CBaseMenu : public Kivo::Widget, public sListener {
   GameServices& Services() const { return mServices; }
 
  protected:
+  // Numbers the objects of `objects` by list index, makes this screen their listener and
+  // activates them (OnAttached does this for the screen's own list).
+  void ActivateObjects(SceneObjectList& objects);
+
   GameServices& mServices;
   SceneObjectList mObjects;  // owned; root first, then depth-first
   std::string mSceneName;

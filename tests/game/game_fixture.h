@@ -23,6 +23,7 @@
 #include "engine/platform/registry_store.h"
 #include "engine/platform/sdl/sdl_platform.h"
 #include "game/game_test_app.h"
+#include "game/persistence/player_profiles.h"
 #include "game/scene/s_obj.h"
 #include "game/screens/c_base_menu.h"
 #include "support/temp_dir.h"
@@ -75,6 +76,23 @@ class GameFixture : public ::testing::Test {
     if (mApp->IsShutDown()) return false;
     mApp->StartLoadingThread();
     return true;
+  }
+
+  // Starts the game on `platform`, waits for the loading thread, makes (or, on a second
+  // start in the same folder, selects) the player "Tester" at `location`/`level` (0-based)
+  // and switches to the level slot. Returns the screen there, or null (with a failure).
+  CBaseMenu* StartAtLevel(Platform* platform, int location, int level) {
+    if (platform == nullptr || !StartGame(*platform)) return nullptr;
+    RunUntil([&] { return mApp->GetLoadingState() != LOADING_RUNNING; }, std::chrono::seconds(120));
+    EXPECT_NE(mApp->GetLoadingState(), LOADING_RUNNING) << "loading never finished";
+    PlayerProfiles& profiles = mApp->Saves().Profiles();
+    if (!profiles.CreatePlayer("Tester", false, false)) profiles.SelectPlayer("Tester");
+    EXPECT_NE(profiles.CurrentPlayer(), nullptr);
+    if (profiles.CurrentPlayer() == nullptr) return nullptr;
+    profiles.CurrentPlayer()->location = location;
+    profiles.CurrentPlayer()->level = level;
+    mApp->SwitchScreen(SCREEN_LEVEL, SCREEN_LOADING, 0);
+    return mApp->GetScreen(SCREEN_LEVEL);
   }
 
   // A full click (move, press, release) at the centre of the scene object `name` of

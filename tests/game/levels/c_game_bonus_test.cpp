@@ -37,16 +37,7 @@ class CGameBonusTest : public GameFixture<BonusTestApp> {
   // Starts the game with a player at `location`/`level` (0-based) and switches to the
   // level screen. Returns the bonus level, or null (with a failure).
   CGameBonus* StartBonus(int location, int level, bool onGl = false) {
-    Platform* platform = ChoosePlatform(onGl);
-    if (platform == nullptr || !StartGame(*platform)) return nullptr;
-    RunUntil([&] { return mApp->GetLoadingState() != LOADING_RUNNING; }, std::chrono::seconds(120));
-    PlayerProfiles& profiles = mApp->Saves().Profiles();
-    if (!profiles.CreatePlayer("Tester", false, false)) profiles.SelectPlayer("Tester");
-    if (profiles.CurrentPlayer() == nullptr) return nullptr;
-    profiles.CurrentPlayer()->location = location;
-    profiles.CurrentPlayer()->level = level;
-    mApp->SwitchScreen(SCREEN_LEVEL, SCREEN_LOADING, 0);
-    auto* game = dynamic_cast<CGameBonus*>(mApp->GetScreen(SCREEN_LEVEL));
+    auto* game = dynamic_cast<CGameBonus*>(StartAtLevel(ChoosePlatform(onGl), location, level));
     EXPECT_NE(game, nullptr) << "StartLevel builds a CGameBonus for LevelBonus" << location + 1
                              << level + 1;
     return game;

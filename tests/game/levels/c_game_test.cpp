@@ -37,19 +37,7 @@ class CGameTest : public GameFixture<LevelTestApp> {
   // Starts the game, waits for the loading thread, makes a player at `location`/`level`
   // and switches to the level screen. Returns the level, or null (with a failure).
   CGame* StartLevelScreen(bool onGl, int location = 0, int level = 0) {
-    Platform* platform = ChoosePlatform(onGl);
-    if (platform == nullptr || !StartGame(*platform)) return nullptr;
-    RunUntil([&] { return mApp->GetLoadingState() != LOADING_RUNNING; }, std::chrono::seconds(120));
-    EXPECT_NE(mApp->GetLoadingState(), LOADING_RUNNING) << "loading never finished";
-    PlayerProfiles& profiles = mApp->Saves().Profiles();
-    // A second start in the same folder reads the player the first one saved.
-    if (!profiles.CreatePlayer("Tester", false, false)) profiles.SelectPlayer("Tester");
-    EXPECT_NE(profiles.CurrentPlayer(), nullptr);
-    if (profiles.CurrentPlayer() == nullptr) return nullptr;
-    profiles.CurrentPlayer()->location = location;
-    profiles.CurrentPlayer()->level = level;
-    mApp->SwitchScreen(SCREEN_LEVEL, SCREEN_LOADING, 0);
-    auto* game = dynamic_cast<CGame*>(mApp->GetScreen(SCREEN_LEVEL));
+    auto* game = dynamic_cast<CGame*>(StartAtLevel(ChoosePlatform(onGl), location, level));
     EXPECT_NE(game, nullptr) << "StartLevel builds a CGame for Level" << location + 1 << level + 1;
     return game;
   }
