@@ -156,6 +156,8 @@ KivoAppBase::~KivoAppBase() {
   // The GL context lives on the main window: release it before the window goes.
   mMainWindow.ReleaseDevice();
   mMainWindow.Destroy();
+  mVolumes.AttachMusic(nullptr);
+  mVolumes.AttachSound(nullptr);
   mMusicInterface.reset();
   mSoundManager.reset();
   mAudioDevice.reset();

@@ -278,24 +278,16 @@ class KivoAppBase : public ButtonListener,
   bool RegistryRead(const std::string& name, uint32_t* type, std::vector<uint8_t>* data) {
     return mSettings.Read(name, type, data);
   }
-  bool RegistryWriteString(const std::string& name, const std::string& text) {
-    return mSettings.WriteString(name, text);
+  bool RegistryWriteString(const std::string& n, const std::string& t) {
+    return mSettings.WriteString(n, t);
   }
-  bool RegistryWriteInteger(const std::string& name, int value) {
-    return mSettings.WriteInteger(name, value);
+  bool RegistryWriteInteger(const std::string& n, int v) { return mSettings.WriteInteger(n, v); }
+  bool RegistryWriteBoolean(const std::string& n, bool f) { return mSettings.WriteBoolean(n, f); }
+  bool RegistryReadString(const std::string& n, std::string* t) {
+    return mSettings.ReadString(n, t);
   }
-  bool RegistryWriteBoolean(const std::string& name, bool flag) {
-    return mSettings.WriteBoolean(name, flag);
-  }
-  bool RegistryReadString(const std::string& name, std::string* text) {
-    return mSettings.ReadString(name, text);
-  }
-  bool RegistryReadInteger(const std::string& name, int* value) {
-    return mSettings.ReadInteger(name, value);
-  }
-  bool RegistryReadBoolean(const std::string& name, bool* flag) {
-    return mSettings.ReadBoolean(name, flag);
-  }
+  bool RegistryReadInteger(const std::string& n, int* v) { return mSettings.ReadInteger(n, v); }
+  bool RegistryReadBoolean(const std::string& n, bool* f) { return mSettings.ReadBoolean(n, f); }
   void RegistryEraseValue(const std::string& name) { mSettings.EraseValue(name); }
   // The store the registry primitives use; not owned. Without one, the per-user store
   // of the registry key is opened on first use. Tests hand their own.

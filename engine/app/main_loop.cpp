@@ -2,7 +2,6 @@
 // and the draw (the timing rules are FrameLoop's), and the loading thread.
 #include <cstdio>
 
-#include "engine/app/display/dd_interface.h"
 #include "engine/app/kivo_app_base.h"
 #include "engine/platform/single_instance.h"
 #include "engine/widgets/widget_manager.h"

@@ -69,7 +69,8 @@ class MainWindowHost {
   virtual void ProcessPendingTextureReleases() = 0;
   // Error reporting of the application: the message box (keeps running) and the end
   // of the process (tests record the code and the application stops).
-  virtual std::string LookupString(const std::string& key, const std::string& defaultText) const = 0;
+  virtual std::string LookupString(const std::string& key,
+                                   const std::string& defaultText) const = 0;
   virtual void ShowError(const std::string& text) = 0;
   virtual void EndProcess(int code) = 0;
   virtual bool IsShutDown() const = 0;
