@@ -92,13 +92,25 @@ void MainWindow::RebuildScreenImage() {
 // [SECTION] Window
 
 void MainWindow::Create() {
-  // The plain-window and windowed fallbacks make the window again with the flags the
-  // failed attempt set; each flag is set once, so this ends.
-  while (TryCreate()) {
+  // Each fallback sets a flag that rules itself out (GL unavailable, tried windowed,
+  // forced full screen), so this ends after a few attempts.
+  bool modeSwitched = false;
+  for (;;) {
+    Attempt attempt = TryCreate();
+    if (attempt == Attempt::kDone) break;
+    if (attempt == Attempt::kRetryInOtherMode) modeSwitched = true;
   }
+  if (modeSwitched && !mHost.IsShutDown()) ShowAfterModeSwitch();
 }
 
-bool MainWindow::TryCreate() {
+void MainWindow::ShowAfterModeSwitch() {
+  mPlatform.ShowMainWindow(mHost.GetWindowRequest().mActivate ? ShowCommand::kShow
+                                                              : ShowCommand::kShowNoActivate);
+  mHost.SetPresentation(GetPresentationRect());
+  mHost.MarkAllDirty();
+}
+
+MainWindow::Attempt MainWindow::TryCreate() {
   const MainWindowHost::Request request = mHost.GetWindowRequest();
   const int width = request.mWidth, height = request.mHeight;
   bool windowed = mIsWindowed || request.mForceWindowed;
@@ -149,13 +161,13 @@ bool MainWindow::TryCreate() {
         // Full screen failed: fall back to a window once.
         mTriedWindowed = true;
         mIsWindowed = true;
-        return true;
+        return Attempt::kRetry;
       }
       mHost.ShowError(mHost.LookupString("FAILED_INIT_DIRECTDRAW",
                                          "Failed to initialize DirectDraw: ") +
                       "RESULT_FAIL " + mPlatform.GetLastError());
       mHost.EndProcess(1);
-      return false;
+      return Attempt::kDone;
     }
   }
   mIsWindowedNow = windowed;
@@ -186,40 +198,45 @@ bool MainWindow::TryCreate() {
       mGLUnavailable = true;
       fprintf(stderr, "No OpenGL display (%s); frames are presented in software\n",
               mDisplay->GetErrorText().c_str());
-      return true;
+      return Attempt::kRetry;
     }
     if (windowed && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
       if (mTriedWindowed) {
         mHost.ShowError(mHost.LookupString("PLEASE_SET_COLOR_DEPTH",
                                            "Please set your desktop color depth to 16 bit."));
         mHost.EndProcess(1);
-        return false;
+        return Attempt::kDone;
       }
+      // The desktop refuses a window: full screen for the rest of the run (a demo
+      // playback keeps its window and the failed display).
       mForceFullscreen = true;
-      ChangeScreenMode(false, mIs3D, false);
-      return false;
+      if (!mIsWindowed) return Attempt::kDone;
+      mIsWindowed = false;
+      return Attempt::kRetryInOtherMode;
     }
     if (!windowed && (result == DDInterface::RESULT_EXCLUSIVE_FAIL ||
                       result == DDInterface::RESULT_DISPCHANGE_FAIL)) {
+      // Full screen cannot be had: a window, unless full screen is forced on the run.
       mTriedWindowed = true;
-      ChangeScreenMode(true, mIs3D, false);
-      return false;
+      if (mForceFullscreen) return Attempt::kDone;
+      mIsWindowed = true;
+      return Attempt::kRetryInOtherMode;
     }
     if (mIs3D) {
       SetHardwareAcceleration(false, true);
-      return false;
+      return Attempt::kDone;
     }
     mHost.ShowError(mHost.LookupString("FAILED_INIT_DIRECTDRAW",
                                        "Failed to initialize DirectDraw: ") +
                     DDInterface::ResultName(result) + " " +
                     (mDisplay ? mDisplay->GetErrorText() : std::string()));
     mHost.EndProcess(1);
-    return false;
+    return Attempt::kDone;
   }
 
   mHost.ReInitImages();
   RebuildScreenImage();
-  return false;
+  return Attempt::kDone;
 }
 
 int MainWindow::InitDisplay() {
@@ -269,10 +286,7 @@ void MainWindow::ChangeScreenMode(bool windowed, bool is3D, bool force) {
     Create();
     if (mHost.IsShutDown()) return;
   }
-  mPlatform.ShowMainWindow(mHost.GetWindowRequest().mActivate ? ShowCommand::kShow
-                                                              : ShowCommand::kShowNoActivate);
-  mHost.SetPresentation(GetPresentationRect());
-  mHost.MarkAllDirty();
+  ShowAfterModeSwitch();
 }
 
 void MainWindow::SetHardwareAcceleration(bool enable, bool reinit) {

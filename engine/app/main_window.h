@@ -155,8 +155,16 @@ class MainWindow {
   bool SaveScreenshot(const std::string& path);
 
  private:
-  // One attempt at Create; true when it must be tried again with the flags it changed.
-  bool TryCreate();
+  enum class Attempt {
+    kDone,             // the window is made, or the failure was reported
+    kRetry,            // try again with the fallback flag just set
+    kRetryInOtherMode  // the same, in the other screen mode (shown once made)
+  };
+  // One attempt at Create.
+  Attempt TryCreate();
+  // After a screen-mode switch: shows the window, tells the host where the picture is
+  // and has everything drawn again.
+  void ShowAfterModeSwitch();
   // Hands the host the current screen image (the display's or the software screen) and
   // marks everything dirty.
   void RebuildScreenImage();
