@@ -1,7 +1,6 @@
 // KivoAppBase: cursor selection and the cursor thread.
 #include <chrono>
 
-#include "engine/app/display/dd_interface.h"
 #include "engine/app/kivo_app_base.h"
 #include "engine/graphics/memory_image.h"
 
@@ -34,10 +33,9 @@ void KivoAppBase::ApplyCursor() {
                            ? mCursorImages[mCursorNumber]
                            : nullptr;
   const bool useImage = image != nullptr && (mDemoPlayback || mCustomCursors || mCursorNumber == 12);
-  if (useImage && IsDisplayActive()) {
+  if (useImage && mMainWindow.CanDrawCursor()) {
     // The display draws the image at present time; the OS cursor is hidden meanwhile.
-    if (mDDInterface->SetCursorImage(image)) mCursorImageChanged = true;
-    mSoftwareCursorShown = true;
+    if (mMainWindow.ShowSoftwareCursor(image)) mCursorImageChanged = true;
     mShownCursorImage = image;
     mPlatform.ShowCursorNumber(11);
     return;
@@ -65,10 +63,9 @@ void KivoAppBase::ApplyCursor() {
 }
 
 void KivoAppBase::ClearSoftwareCursor() {
-  if (!mSoftwareCursorShown) return;
-  mSoftwareCursorShown = false;
+  if (!mMainWindow.IsSoftwareCursorShown()) return;
   mShownCursorImage = nullptr;
-  if (IsDisplayActive() && mDDInterface->SetCursorImage(nullptr)) mCursorImageChanged = true;
+  if (mMainWindow.HideSoftwareCursor()) mCursorImageChanged = true;
 }
 
 void KivoAppBase::StartCursorThread() {

@@ -1,4 +1,6 @@
-// KivoAppBase: construction, string table, lifecycle, volumes and message boxes.
+// KivoAppBase: the hooks its parts call, construction and tear-down, the string table,
+// the lifecycle, message boxes, the image host, image loading and resources, and the
+// sound back-ends.
 #include "engine/app/kivo_app_base.h"
 
 #include "engine/base/version.h"
@@ -12,19 +14,79 @@
 
 #include "engine/app/display/d3d_interface.h"
 #include "engine/app/display/dd_interface.h"
-#include "engine/graphics/memory_image.h"
-#include "engine/resources/manager/resource_manager.h"
-#include "engine/resources/pak/pak_interface.h"
-#include "engine/platform/registry_store.h"
-#include "engine/platform/single_instance.h"
 #include "engine/audio/bass_music_interface.h"
 #include "engine/audio/dsound_manager.h"
 #include "engine/audio/sound_files.h"
+#include "engine/graphics/memory_image.h"
 #include "engine/platform/openal/audio_device.h"
+#include "engine/platform/registry_store.h"
+#include "engine/platform/single_instance.h"
+#include "engine/resources/imagelib/image_lib.h"
+#include "engine/resources/imagelib/memory_image_copy.h"
+#include "engine/resources/manager/resource_manager.h"
+#include "engine/resources/pak/pak_interface.h"
+#include "engine/widgets/widget_manager.h"
 
 namespace Kivo {
 
 KivoAppBase* gAppInstance = nullptr;
+
+// What the parts ask of the application, forwarded to its (overridable) members.
+class KivoAppBase::PartHooks final : public FrameLoopHost,
+                                     public MainWindowHost,
+                                     public DialogTableHost {
+ public:
+  explicit PartHooks(KivoAppBase& app) : mApp(app) {}
+
+  // FrameLoopHost
+  bool PumpMessages() override {
+    mApp.PumpPlatformMessages();
+    return mApp.ProcessQueuedMessage();
+  }
+  bool StepTiming(bool allowSleep) override { return mApp.StepTiming(allowSleep); }
+  bool TryUpdateFrames() override { return mApp.TryUpdateFrames(); }
+  void UpdateFraction(double fraction) override { mApp.UpdateFraction(fraction); }
+  bool DrawFrame() override { return mApp.DrawFrame(); }
+  bool IsLoadingFinished() const override {
+    return !mApp.mLoadingThreadStarted || mApp.mLoadingThreadHandled;
+  }
+  bool ShouldYieldToLoader() const override { return mApp.mYieldToLoader.load(); }
+
+  // MainWindowHost
+  Request GetWindowRequest() const override { return mApp.GetWindowRequest(); }
+  void OnBeforeDisplayInit() override { mApp.OnBeforeDisplayInit(); }
+  void OnAfterDisplayInit() override { mApp.OnAfterDisplayInit(); }
+  void OnHardwareTestRan() override { mApp.OnHardwareTestRan(); }
+  void FreeNativeImageCaches() override { mApp.FreeNativeImageCaches(); }
+  void ReInitImages() override { mApp.ReInitImages(); }
+  void SetScreenImage(MemoryImage* screen) override {
+    if (mApp.mWidgetManager) mApp.mWidgetManager->SetScreenImage(screen);
+  }
+  void SetPresentation(const Rect& presentation) override {
+    mApp.mWidgetManager->SetMouseMapping(presentation, Rect(0, 0, mApp.mWidth, mApp.mHeight));
+  }
+  void OnScreenRebuilt(bool accelerated) override {
+    mApp.mWidgetManager->MarkTreeDirty();
+    if (mApp.mResourceManager) mApp.mResourceManager->mIs3DAccelerated = accelerated;
+  }
+  void MarkAllDirty() override { mApp.mWidgetManager->MarkTreeDirty(); }
+  void ProcessPendingTextureReleases() override { mApp.ProcessPendingTextureReleases(); }
+  std::string LookupString(const std::string& key,
+                           const std::string& defaultText) const override {
+    return mApp.LookupString(key, defaultText);
+  }
+  void ShowError(const std::string& text) override { mApp.ShowError(text); }
+  void EndProcess(int code) override { mApp.EndProcess(code); }
+  bool IsShutDown() const override { return mApp.mShutdown; }
+
+  // DialogTableHost
+  void OnModalOpened() override { mApp.OnModalOpened(); }
+  void OnModalClosed() override { mApp.OnModalClosed(); }
+  void DeferDelete(Widget* widget) override { mApp.DeferDelete(widget); }
+
+ private:
+  KivoAppBase& mApp;
+};
 
 namespace {
 
@@ -47,13 +109,22 @@ std::string ExecutableDirectory() {
 
 }  // namespace
 
-KivoAppBase::KivoAppBase(Platform& platform) : mPlatform(platform) {
-  CreateWidgetManager();
+KivoAppBase::KivoAppBase(Platform& platform)
+    : mPlatform(platform),
+      mWidgetManager(std::make_unique<WidgetManager>(this)),
+      mHooks(std::make_unique<PartHooks>(*this)),
+      mSharedImages([this](const std::string& path, const std::string& variant) {
+        if (!variant.empty() && variant[0] == '!')
+          return std::make_unique<DDImage>(this, GetDisplay());
+        return LoadDisplayImage(path, false);
+      }),
+      mSettings(mRegistryKey),
+      mFrameLoop(platform.GetClock(), *mHooks),
+      mMainWindow(platform, mSettings, *this, mSharedImages.GetLock(), *mHooks),
+      mDialogs(*mWidgetManager, *mHooks) {
   mAppDir = ExecutableDirectory();
   mProductVersion = GetFileProductVersion(mAppDir);
   mConstructionTick = GetTick();
-  mLastDrawTick = mConstructionTick;
-  mNextDrawTick = mConstructionTick;
   for (int i = 0; i < 512; ++i) mSaturationTable[i] = static_cast<uint8_t>(i < 256 ? i : 255);
 
   mStringTable["DIALOG_BUTTON_OK"] = L"OK";
@@ -78,26 +149,24 @@ KivoAppBase::~KivoAppBase() {
   Shutdown();
   // Dialogs first: each is removed from the tree and deleted now.
   CloseAllDialogs();
-  mStepDepth = 0;
-  ProcessDeferredDeletes();
-  DestroyWidgetManager();
+  mFrameLoop.DeleteAllDeferred();
+  mWidgetManager->SetScreenImage(nullptr);
+  mWidgetManager.reset();
   // The resource manager drops its shared references; then every shared image goes.
   mResourceManager.reset();
-  DeleteSharedImages();
+  mSharedImages.DeleteAll();
   // The GL context lives on the main window: release it before the window goes.
-  ReleaseDisplayDevice();
-  mDDInterface.reset();
-  mSoftwareScreen.reset();
-  delete mMusicInterface;
-  mMusicInterface = nullptr;
-  delete mSoundManager;
-  mSoundManager = nullptr;
+  mMainWindow.ReleaseDevice();
+  mMainWindow.Destroy();
+  mVolumes.AttachMusic(nullptr);
+  mVolumes.AttachSound(nullptr);
+  mMusicInterface.reset();
+  mSoundManager.reset();
   mAudioDevice.reset();
   if (mPlatform.HasMainWindow()) mPlatform.DestroyMainWindow();
   if (mLoadingThread.joinable()) mLoadingThread.join();
   StopCursorThread();
-  delete mSingleInstance;
-  mSingleInstance = nullptr;
+  mSingleInstance.reset();
   if (gAppInstance == this) gAppInstance = nullptr;
 }
 
@@ -138,7 +207,7 @@ void KivoAppBase::Initialize() {
 
   // Single instance: a second copy wakes the first and leaves.
   if (mSingleInstanceCheck) {
-    mSingleInstance = new SingleInstance(mProductName, mRuntimeDir);
+    mSingleInstance = std::make_unique<SingleInstance>(mProductName, mRuntimeDir);
     if (!mSingleInstance->Acquire()) {
       if (mSingleInstance->IsOtherRunning()) {
         OnAlreadyRunning();
@@ -152,29 +221,30 @@ void KivoAppBase::Initialize() {
 
   srand(GetTick());
   OnBeforeDisplay();
-  TreeSetMouseMapping(Rect(0, 0, mWidth, mHeight), Rect(0, 0, mWidth, mHeight));
+  mWidgetManager->SetMouseMapping(Rect(0, 0, mWidth, mHeight), Rect(0, 0, mWidth, mHeight));
 
   // Windowed only when the window fits the desktop.
-  if (mIsWindowed) {
+  if (mMainWindow.IsWindowed()) {
     Rect work = mPlatform.GetDesktopWorkArea();
     if (work.mWidth > 0 && work.mHeight > 0 &&
         (mWidth > work.mWidth || mHeight > work.mHeight)) {
-      mIsWindowed = false;
-      mForceFullscreen = true;
+      mMainWindow.ForceFullscreen();
     }
   }
   CreateMainWindow();
   if (mShutdown) return;
 
-  if (mSoundManager == nullptr) mSoundManager = CreateSoundManager();
-  SetSfxVolume(mSfxVolume);
+  if (!mSoundManager) mSoundManager.reset(CreateSoundManager());
+  mVolumes.AttachSound(mSoundManager.get());
+  SetSfxVolume(GetSfxVolume());
   if (!mResourceManager) {
     mResourceManager =
-        std::make_unique<ResourceManager>(this, mSoundManager, GetPakInterface());
+        std::make_unique<ResourceManager>(this, mSoundManager.get(), GetPakInterface());
   }
   mResourceManager->mIs3DAccelerated = Is3DAccelerated();
-  mMusicInterface = CreateMusicInterface();
-  SetMusicVolume(mMusicVolume);
+  mMusicInterface.reset(CreateMusicInterface());
+  mVolumes.AttachMusic(mMusicInterface.get());
+  SetMusicVolume(GetMusicVolume());
   if (mScreensaverMode) SetCursorNumber(11);
 
   OnInitialized();
@@ -190,11 +260,9 @@ void KivoAppBase::Run() {
   // Paint the first frame now: a display's one-time warm-up on its first present must
   // not count as time the loop then drops.
   RedrawScreen(nullptr);
-  mPlatform.SetTimer(kFrameTimerId, static_cast<uint32_t>(mFrameTime));
+  mPlatform.SetTimer(kFrameTimerId, static_cast<uint32_t>(mFrameLoop.mFrameTime));
 
   uint32_t start = GetTick();
-  mLastModeSwitchTick = start;
-  mLastUserInputTick = start;
   mLastTimerTick = start;
   mRunning = true;
   RunMainLoop();
@@ -215,15 +283,17 @@ void KivoAppBase::Run() {
 }
 
 void KivoAppBase::WriteStatistics() {
+  const FrameLoop& loop = mFrameLoop;
   fprintf(stderr, "Seconds       = %g\n", mRunSeconds);
-  fprintf(stderr, "Sleep Count   = %d\n", mSleepCount);
-  fprintf(stderr, "Update Count  = %d\n", mUpdateCount);
-  fprintf(stderr, "Draw Count    = %d\n", mDrawCount);
-  fprintf(stderr, "Draw Time     = %d\n", static_cast<int>(mDrawTimeMs));
-  fprintf(stderr, "Screen Blt    = %d\n", mScreenBltMs);
-  int64_t total = mDrawTimeMs + mScreenBltMs;
+  fprintf(stderr, "Sleep Count   = %d\n", loop.GetSleepCount());
+  fprintf(stderr, "Update Count  = %d\n", loop.GetUpdateCount());
+  fprintf(stderr, "Draw Count    = %d\n", loop.GetDrawCount());
+  fprintf(stderr, "Draw Time     = %d\n", static_cast<int>(loop.GetDrawTimeMs()));
+  fprintf(stderr, "Screen Blt    = %d\n", loop.GetScreenBltMs());
+  int64_t total = loop.GetDrawTimeMs() + loop.GetScreenBltMs();
   if (total > 0)
-    fprintf(stderr, "Avg FPS       = %d\n", static_cast<int>(mDrawCount * 1000LL / total));
+    fprintf(stderr, "Avg FPS       = %d\n",
+            static_cast<int>(loop.GetDrawCount() * 1000LL / total));
 }
 
 void KivoAppBase::Shutdown() {
@@ -232,15 +302,12 @@ void KivoAppBase::Shutdown() {
     return;
   }
   if (mShutdown) return;
-  mExitStep = true;
+  mFrameLoop.RequestStepExit();
   mShutdown = true;
   if (mRunning) mRunEndTick = GetTick();
 
   OnShutdownBegin();
-  if (mDemoPlayback) {
-    mMusicVolume = mDemoMusicVolume;
-    mSfxVolume = mDemoSfxVolume;
-  }
+  if (mDemoPlayback) mVolumes.RestoreDemoVolumes();
   StopCursorThread();
   if (mMusicInterface) mMusicInterface->StopAllMusic();
   if (mPlatform.HasMainWindow()) mPlatform.ShowMainWindow(ShowCommand::kHide);
@@ -253,49 +320,37 @@ void KivoAppBase::ExitProcess(int code) {
   _exit(code);
 }
 
-// [SECTION] Volumes
-
-double KivoAppBase::GetMasterVolume() const {
-  return mSoundManager ? mSoundManager->GetMasterVolume() : 1.0;
+void KivoAppBase::EndProcess(int code) {
+  ExitProcess(code);
+  // Only reached when ExitProcess was overridden (tests): stop where the process would.
+  mFrameLoop.RequestStepExit();
+  mShutdown = true;
 }
 
-void KivoAppBase::SetMasterVolume(double volume) {
-  mSfxVolume = volume;
-  if (mSoundManager) mSoundManager->SetMasterVolume(volume);
+// [SECTION] Main window
+
+MainWindowHost::Request KivoAppBase::GetWindowRequest() const {
+  MainWindowHost::Request request;
+  request.mTitle = mTitle;
+  request.mWidth = mWidth;
+  request.mHeight = mHeight;
+  request.mAllowMaximize = mAllowMaximize;
+  request.mAutoAccelerate = mAutoAccelerate;
+  request.mForceWindowed = mDemoPlayback;
+  request.mPreferredX = mPreferredX;
+  request.mPreferredY = mPreferredY;
+  request.mActivate = !mUrlPending;
+  return request;
 }
 
-void KivoAppBase::SetMusicVolume(double volume) {
-  mMusicVolume = volume;
-  if (mMusicInterface) mMusicInterface->SetVolume(mMuteCount > 0 ? 0.0 : volume);
+void KivoAppBase::CreateMainWindow() { mMainWindow.Create(); }
+
+void KivoAppBase::RedrawScreen(const Rect* rect) {
+  if (mFrameLoop.IsDrawing() || mShutdown || mIsScreenSaverBlanked) return;
+  mMainWindow.Present(rect);
 }
 
-void KivoAppBase::SetSfxVolume(double volume) {
-  mSfxVolume = volume;
-  if (mSoundManager) mSoundManager->SetVolume(mMuteCount > 0 ? 0.0 : volume);
-}
-
-void KivoAppBase::ApplyVolumes() {
-  SetMusicVolume(mMusicVolume);
-  SetSfxVolume(mSfxVolume);
-}
-
-void KivoAppBase::Mute(bool autoMute) {
-  mMuteCount++;
-  if (autoMute) mAutoMuteCount++;
-  ApplyVolumes();
-}
-
-void KivoAppBase::Unmute(bool autoMute) {
-  if (mMuteCount > 0) {
-    mMuteCount--;
-    if (autoMute && mAutoMuteCount > 0) mAutoMuteCount--;
-  }
-  ApplyVolumes();
-}
-
-void KivoAppBase::SetTrackMaxVolume(int track, double volume) {
-  if (mMusicInterface) mMusicInterface->SetTrackMaxVolume(track, volume);
-}
+// [SECTION] Sound
 
 void KivoAppBase::PlaySound(int id, int pan) {
   if (!mSoundManager) return;
@@ -340,15 +395,14 @@ MusicInterface* KivoAppBase::CreateMusicInterface() {
 // [SECTION] Message boxes
 
 void KivoAppBase::BeginPopup() {
-  if (!mIsWindowedNow) mPopupActive = true;
+  if (!IsWindowedNow()) mPopupActive = true;
 }
 
 void KivoAppBase::EndPopup() {
   mPopupActive = false;
-  mElapsedMs = 0;
-  mLastTimeCheck = GetTick();
+  mFrameLoop.ResetElapsed();
   mPlatform.SetCapture(false);
-  TreeReleaseHeldButtons();
+  mWidgetManager->ReleaseHeldButtons();
 }
 
 int KivoAppBase::ShowMessageBox(const std::string& text, const std::string& caption,
@@ -399,9 +453,7 @@ void KivoAppBase::CopyToClipboard(const std::string& text) {
   mPlatform.SetClipboardText(text);
 }
 
-// [SECTION] Images
-
-std::recursive_mutex& KivoAppBase::GetDisplayLock() const { return mDisplayShared->mLock; }
+// [SECTION] Image host
 
 void KivoAppBase::RegisterImage(MemoryImage* image) {
   std::lock_guard<std::recursive_mutex> lock(GetDisplayLock());
@@ -411,7 +463,7 @@ void KivoAppBase::RegisterImage(MemoryImage* image) {
 void KivoAppBase::UnregisterImage(MemoryImage* image) {
   std::lock_guard<std::recursive_mutex> lock(GetDisplayLock());
   mLiveImages.erase(image);
-  D3DInterface* d3d = mDDInterface ? mDDInterface->GetD3D() : nullptr;
+  D3DInterface* d3d = mMainWindow.GetD3D();
   if (d3d == nullptr) return;
   // GL calls belong to the main thread; another thread's image is released there, before
   // the next draw (an image made meanwhile at the same address is not drawn before).
@@ -424,7 +476,7 @@ void KivoAppBase::UnregisterImage(MemoryImage* image) {
 void KivoAppBase::ProcessPendingTextureReleases() {
   std::lock_guard<std::recursive_mutex> lock(GetDisplayLock());
   if (mPendingTextureReleases.empty()) return;
-  D3DInterface* d3d = mDDInterface ? mDDInterface->GetD3D() : nullptr;
+  D3DInterface* d3d = mMainWindow.GetD3D();
   if (d3d != nullptr)
     for (MemoryImage* image : mPendingTextureReleases) d3d->ReleaseImage(image);
   mPendingTextureReleases.clear();
@@ -436,13 +488,10 @@ size_t KivoAppBase::GetLiveImageCount() const {
 }
 
 const NativeDisplay* KivoAppBase::GetNativeDisplay() const {
-  return mDDInterface && mDDInterface->IsInitialized() ? mDDInterface.get() : nullptr;
+  return mMainWindow.GetNativeDisplay();
 }
 
-bool KivoAppBase::Is3DAccelerated() const {
-  return mDDInterface && mDDInterface->IsInitialized() && mDDInterface->GetScreenImage() &&
-         mDDInterface->GetScreenImage()->IsScreen3D();
-}
+bool KivoAppBase::Is3DAccelerated() const { return mMainWindow.Is3DAccelerated(); }
 
 void KivoAppBase::ReInitImages() {
   std::vector<MemoryImage*> images;
@@ -470,6 +519,43 @@ void KivoAppBase::FreeExtraImageCaches() {
 std::string KivoAppBase::GetFileProductVersion(const std::string& path) {
   (void)path;
   return KivoVersion();
+}
+
+// [SECTION] Image loading and resources
+
+std::unique_ptr<DDImage> KivoAppBase::LoadDisplayImage(const std::string& path,
+                                                       bool commitBits) {
+  std::unique_ptr<ImageLib::Image> decoded(ImageLib::LoadImageFile(path, true));
+  if (!decoded) return nullptr;
+  // The display object outlives every image; its fields describe the current mode.
+  auto image = std::make_unique<DDImage>(this, GetDisplay());
+  ImageLib::CopyToMemoryImage(*decoded, image.get(), commitBits);
+  image->mFilePath = path;
+  return image;
+}
+
+std::unique_ptr<MemoryImage> KivoAppBase::LoadPlainImage(const std::string& path) {
+  std::unique_ptr<ImageLib::Image> decoded(ImageLib::LoadImageFile(path, true));
+  if (!decoded) return nullptr;
+  auto image = std::make_unique<MemoryImage>(this);
+  ImageLib::CopyToMemoryImage(*decoded, image.get(), true);
+  image->mFilePath = path;
+  return image;
+}
+
+void KivoAppBase::SetAlphaColor(uint32_t rgb) { ImageLib::SetAlphaColor(rgb); }
+
+SharedImageRef KivoAppBase::AcquireSharedImage(const std::string& path,
+                                               const std::string& variant, bool* isNew) {
+  return mSharedImages.Acquire(path, variant, isNew);
+}
+
+void KivoAppBase::LoadResourceGroup(const std::string& name) {
+  if (!mResourceManager) return;
+  if (!mResourceManager->LoadResources(name)) {
+    ShowError(mResourceManager->GetErrorText());
+    EndProcess(0);
+  }
 }
 
 double KivoAppBase::GetLoadingProgress() const {

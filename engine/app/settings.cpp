@@ -1,5 +1,5 @@
-// KivoAppBase: registry primitives over the per-user RegistryStore, the settings the
-// engine keeps there, and the command line.
+// KivoAppBase: the engine settings between the application and its AppSettings, and
+// the command line.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -9,93 +9,8 @@
 
 #include "engine/app/command_line.h"
 #include "engine/app/kivo_app_base.h"
-#include "engine/platform/registry_store.h"
 
 namespace Kivo {
-
-namespace {
-
-// Volume (0..1) to the stored percentage. The small bias keeps a value read back from
-// the registry (n / 100.0) at n instead of n - 1 after truncation.
-int VolumeToPercent(double volume) {
-  int percent = static_cast<int>(volume * 100.0 + 1e-7);
-  return percent < 0 ? 0 : (percent > 100 ? 100 : percent);
-}
-
-double PercentToVolume(int percent) {
-  if (percent < 0) percent = 0;
-  if (percent > 100) percent = 100;
-  return percent / 100.0;
-}
-
-}  // namespace
-
-// [SECTION] Registry primitives
-
-RegistryStore* KivoAppBase::GetRegistryStore() {
-  if (mRegistryKey.empty()) return nullptr;
-  if (mRegistryStore == nullptr) {
-    mOwnedRegistryStore = std::make_unique<RegistryStore>(RegistryStore::DefaultPath(mRegistryKey),
-                                                          "SOFTWARE\\" + mRegistryKey);
-    if (!mOwnedRegistryStore->Load())
-      fprintf(stderr, "Settings file unreadable, starting from defaults: %s\n",
-              mOwnedRegistryStore->GetLastError().c_str());
-    mRegistryStore = mOwnedRegistryStore.get();
-  }
-  return mRegistryStore;
-}
-
-bool KivoAppBase::RegistryWriteData(const std::string& name, uint32_t type, const void* data,
-                                    size_t length) {
-  RegistryStore* store = GetRegistryStore();
-  return store != nullptr && store->WriteValue(name, type, data, length);
-}
-
-bool KivoAppBase::RegistryRead(const std::string& name, uint32_t* type,
-                               std::vector<uint8_t>* data) {
-  RegistryStore* store = GetRegistryStore();
-  return store != nullptr && store->ReadValue(name, type, data);
-}
-
-bool KivoAppBase::RegistryWriteString(const std::string& name, const std::string& text) {
-  return RegistryWriteData(name, REG_SZ, text.data(), text.size());
-}
-
-bool KivoAppBase::RegistryWriteInteger(const std::string& name, int value) {
-  uint32_t v = static_cast<uint32_t>(value);
-  return RegistryWriteData(name, REG_DWORD, &v, sizeof(v));
-}
-
-bool KivoAppBase::RegistryWriteBoolean(const std::string& name, bool flag) {
-  return RegistryWriteInteger(name, flag ? 1 : 0);
-}
-
-bool KivoAppBase::RegistryReadString(const std::string& name, std::string* text) {
-  RegistryStore* store = GetRegistryStore();
-  return store != nullptr && store->ReadString(name, text);
-}
-
-bool KivoAppBase::RegistryReadInteger(const std::string& name, int* value) {
-  uint32_t type = REG_NONE;
-  std::vector<uint8_t> data;
-  if (!RegistryRead(name, &type, &data) || type != REG_DWORD || data.size() != 4) return false;
-  uint32_t v = static_cast<uint32_t>(data[0]) | (static_cast<uint32_t>(data[1]) << 8) |
-               (static_cast<uint32_t>(data[2]) << 16) | (static_cast<uint32_t>(data[3]) << 24);
-  *value = static_cast<int>(v);
-  return true;
-}
-
-bool KivoAppBase::RegistryReadBoolean(const std::string& name, bool* flag) {
-  int value = 0;
-  if (!RegistryReadInteger(name, &value)) return false;
-  *flag = value != 0;
-  return true;
-}
-
-void KivoAppBase::RegistryEraseValue(const std::string& name) {
-  RegistryStore* store = GetRegistryStore();
-  if (store != nullptr) store->EraseValue(name);
-}
 
 // [SECTION] Settings
 
@@ -104,40 +19,29 @@ void KivoAppBase::LoadSettings() {
   mRegistryKey = LookupString("RegistryKey", mRegistryKey);
   if (mRegistryKey.empty()) return;
 
-  int value = 0;
-  if (RegistryReadInteger("MusicVolume", &value)) mMusicVolume = PercentToVolume(value);
-  if (RegistryReadInteger("SfxVolume", &value)) mSfxVolume = PercentToVolume(value);
-  // Only 0 or 1 is ever saved; anything else is taken as "muted once".
-  if (RegistryReadInteger("Muted", &value)) mMuteCount = value != 0 ? 1 : 0;
-  if (RegistryReadInteger("ScreenMode", &value)) mIsWindowed = value == 0;
-  if (RegistryReadInteger("PreferredX", &value)) mPreferredX = value;
-  if (RegistryReadInteger("PreferredY", &value)) mPreferredY = value;
-  if (RegistryReadInteger("CustomCursors", &value)) SetCustomCursors(value != 0);
-  if (RegistryReadInteger("WaitForVSync", &value)) mWaitForVSync = value != 0;
-  if (RegistryReadInteger("InProgress", &value)) mPreviousRunClean = value == 0;
-  if (!mScreensaverMode) RegistryWriteInteger("InProgress", 1);
+  StoredSettings stored = mSettings.Load(!mScreensaverMode);
+  if (stored.mMusicVolume) mVolumes.SetStoredMusicVolume(*stored.mMusicVolume);
+  if (stored.mSfxVolume) mVolumes.SetStoredSfxVolume(*stored.mSfxVolume);
+  if (stored.mMuted) mVolumes.SetStoredMute(*stored.mMuted);
+  if (stored.mWindowed) mMainWindow.SetWindowed(*stored.mWindowed);
+  if (stored.mPreferredX) mPreferredX = *stored.mPreferredX;
+  if (stored.mPreferredY) mPreferredY = *stored.mPreferredY;
+  if (stored.mCustomCursors) SetCustomCursors(*stored.mCustomCursors);
+  if (stored.mWaitForVSync) mWaitForVSync = *stored.mWaitForVSync;
+  if (stored.mPreviousRunClean) mPreviousRunClean = *stored.mPreviousRunClean;
 }
 
 void KivoAppBase::SaveSettings() {
-  if (mRegistryKey.empty()) return;
-  RegistryStore* store = GetRegistryStore();
-  // One file write for the whole set instead of one per value.
-  if (store) store->BeginBatch();
-  RegistryWriteInteger("MusicVolume", VolumeToPercent(mMusicVolume));
-  RegistryWriteInteger("SfxVolume", VolumeToPercent(mSfxVolume));
-  RegistryWriteInteger("Muted", (mMuteCount - mAutoMuteCount) > 0 ? 1 : 0);
-  RegistryWriteInteger("ScreenMode", mIsWindowed ? 0 : 1);
-  RegistryWriteInteger("PreferredX", mPreferredX);
-  RegistryWriteInteger("PreferredY", mPreferredY);
-  RegistryWriteInteger("CustomCursors", mCustomCursors ? 1 : 0);
-  RegistryWriteInteger("InProgress", 0);
-  RegistryWriteInteger("WaitForVSync", mWaitForVSync ? 1 : 0);
-  if (store) {
-    store->EndBatch();
-    // A settings file that was damaged at start-up is kept untouched until this clean
-    // save; now it is replaced (the store keeps the damaged copy beside it).
-    if (store->IsProtectingDamagedFile()) store->SaveNow();
-  }
+  EngineSettings settings;
+  settings.mMusicVolume = mVolumes.GetMusicVolume();
+  settings.mSfxVolume = mVolumes.GetSfxVolume();
+  settings.mMuted = mVolumes.IsUserMuted();
+  settings.mWindowed = mMainWindow.IsWindowed();
+  settings.mPreferredX = mPreferredX;
+  settings.mPreferredY = mPreferredY;
+  settings.mCustomCursors = mCustomCursors;
+  settings.mWaitForVSync = mWaitForVSync;
+  mSettings.Save(settings);
 }
 
 // [SECTION] Command line
@@ -212,7 +116,6 @@ void KivoAppBase::ApplyCommandLineSwitch(const std::string& key, const std::stri
   } else if (key == "-changedir") {
     mAppDir = value;
   } else if (key == "-crash") {
-    mCrashRequested = true;
     fprintf(stderr, "Crash reporting is not available in this build; -crash is ignored.\n");
   } else {
     ShowError(LookupString("INVALID_COMMANDLINE_PARAM", "Invalid command line parameter: ") + key);

@@ -1,47 +1,19 @@
-// KivoAppBase: shared images (one display image per (path, variant), reference
-// counted, deleted by the update after the last release), the image loading the
-// resource manager asks for, and resource groups.
+#include "engine/app/shared_images.h"
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
-
-#include "engine/app/display/dd_interface.h"
-#include "engine/app/kivo_app_base.h"
-#include "engine/resources/imagelib/image_lib.h"
-#include "engine/resources/imagelib/memory_image_copy.h"
-#include "engine/resources/manager/resource_manager.h"
+#include <vector>
 
 namespace Kivo {
 
-// [SECTION] Loading
+SharedImages::SharedImages(Loader loader) : mLoader(std::move(loader)) {}
 
-std::unique_ptr<DDImage> KivoAppBase::LoadDisplayImage(const std::string& path,
-                                                       bool commitBits) {
-  std::unique_ptr<ImageLib::Image> decoded(ImageLib::LoadImageFile(path, true));
-  if (!decoded) return nullptr;
-  // The display object outlives every image; its fields describe the current mode.
-  auto image = std::make_unique<DDImage>(this, GetDisplay());
-  ImageLib::CopyToMemoryImage(*decoded, image.get(), commitBits);
-  image->mFilePath = path;
-  return image;
-}
+SharedImages::~SharedImages() { DeleteAll(); }
 
-std::unique_ptr<MemoryImage> KivoAppBase::LoadPlainImage(const std::string& path) {
-  std::unique_ptr<ImageLib::Image> decoded(ImageLib::LoadImageFile(path, true));
-  if (!decoded) return nullptr;
-  auto image = std::make_unique<MemoryImage>(this);
-  ImageLib::CopyToMemoryImage(*decoded, image.get(), true);
-  image->mFilePath = path;
-  return image;
-}
-
-void KivoAppBase::SetAlphaColor(uint32_t rgb) { ImageLib::SetAlphaColor(rgb); }
-
-// [SECTION] Shared images
-
-SharedImageRef KivoAppBase::AcquireSharedImage(const std::string& path,
-                                               const std::string& variant, bool* isNew) {
-  std::shared_ptr<DisplayShared> shared = mDisplayShared;
+SharedImageRef SharedImages::Acquire(const std::string& path, const std::string& variant,
+                                     bool* isNew) {
+  std::shared_ptr<Shared> shared = mShared;
   const std::pair<std::string, std::string> key(path, variant);
   DDImage* found = nullptr;
   bool created = false;
@@ -50,7 +22,7 @@ SharedImageRef KivoAppBase::AcquireSharedImage(const std::string& path,
       std::lock_guard<std::recursive_mutex> lock(shared->mLock);
       auto it = shared->mImages.find(key);
       if (it == shared->mImages.end()) {
-        SharedImageEntry& entry = shared->mImages[key];
+        Entry& entry = shared->mImages[key];
         entry.mRefCount = 1;
         entry.mLoading = true;
         created = true;
@@ -68,12 +40,7 @@ SharedImageRef KivoAppBase::AcquireSharedImage(const std::string& path,
 
   if (created) {
     // Loaded outside the lock so presenting never waits for a file decode.
-    std::unique_ptr<DDImage> image;
-    if (!variant.empty() && variant[0] == '!') {
-      image = std::make_unique<DDImage>(this, GetDisplay());
-    } else {
-      image = LoadDisplayImage(path, false);
-    }
+    std::unique_ptr<DDImage> image = mLoader(path, variant);
     std::lock_guard<std::recursive_mutex> lock(shared->mLock);
     auto it = shared->mImages.find(key);
     if (!image) {
@@ -90,21 +57,21 @@ SharedImageRef KivoAppBase::AcquireSharedImage(const std::string& path,
   // Each reference handed out counts once; its last copy gives the count back.
   return SharedImageRef(found, [shared, key](DDImage*) {
     std::lock_guard<std::recursive_mutex> lock(shared->mLock);
-    if (shared->mAppGone) return;
+    if (shared->mGone) return;
     auto it = shared->mImages.find(key);
     if (it == shared->mImages.end()) return;
     if (--it->second.mRefCount <= 0) shared->mCleanupPending = true;
   });
 }
 
-size_t KivoAppBase::GetSharedImageCount() const {
-  std::lock_guard<std::recursive_mutex> lock(GetDisplayLock());
-  return mDisplayShared->mImages.size();
+size_t SharedImages::GetCount() const {
+  std::lock_guard<std::recursive_mutex> lock(mShared->mLock);
+  return mShared->mImages.size();
 }
 
-void KivoAppBase::CleanSharedImages() {
-  std::lock_guard<std::recursive_mutex> lock(GetDisplayLock());
-  DisplayShared& shared = *mDisplayShared;
+void SharedImages::Clean() {
+  std::lock_guard<std::recursive_mutex> lock(mShared->mLock);
+  Shared& shared = *mShared;
   if (!shared.mCleanupPending) return;
   shared.mCleanupPending = false;
   std::vector<std::unique_ptr<DDImage>> unused;
@@ -119,10 +86,10 @@ void KivoAppBase::CleanSharedImages() {
   unused.clear();  // each image unregisters and releases its textures
 }
 
-void KivoAppBase::DeleteSharedImages() {
-  std::lock_guard<std::recursive_mutex> lock(GetDisplayLock());
-  DisplayShared& shared = *mDisplayShared;
-  shared.mAppGone = true;
+void SharedImages::DeleteAll() {
+  std::lock_guard<std::recursive_mutex> lock(mShared->mLock);
+  Shared& shared = *mShared;
+  shared.mGone = true;
   std::vector<std::unique_ptr<DDImage>> images;
   for (auto& [key, entry] : shared.mImages) {
     if (entry.mRefCount > 0) {
@@ -133,16 +100,6 @@ void KivoAppBase::DeleteSharedImages() {
   }
   shared.mImages.clear();
   images.clear();
-}
-
-// [SECTION] Resources
-
-void KivoAppBase::LoadResourceGroup(const std::string& name) {
-  if (!mResourceManager) return;
-  if (!mResourceManager->LoadResources(name)) {
-    ShowError(mResourceManager->GetErrorText());
-    EndProcess(0);
-  }
 }
 
 }  // namespace Kivo

@@ -5,6 +5,7 @@
 
 #include "engine/app/kivo_app_base.h"
 #include "engine/platform/single_instance.h"
+#include "engine/widgets/widget_manager.h"
 
 namespace Kivo {
 
@@ -60,8 +61,7 @@ int64_t KivoAppBase::HandleWindowMessage(const PlatformMessage& message) {
       return 1;
     case WM_NCLBUTTONDOWN:
       // Dragging the window is not caught up with extra updates.
-      mElapsedMs = 0;
-      mLastTimeCheck = GetTick();
+      mFrameLoop.ResetElapsed();
       return 0;
     case WM_SYSCHAR:
       return ConsumesAltKey(static_cast<int>(message.mWParam)) ? 0 : 1;
@@ -93,7 +93,6 @@ int64_t KivoAppBase::HandleWindowMessage(const PlatformMessage& message) {
   }
   if (append) mMessageQueue.push_back(message);
 
-  if (msg == WM_SIZE) mRawMinimized = message.mWParam == SIZE_MINIMIZED;
   if (msg == WM_SYSKEYDOWN) return message.mWParam == VK_F4 ? 1 : 0;
   if (msg == WM_CLOSE) {
     OnCloseRequested();
@@ -113,7 +112,7 @@ bool KivoAppBase::ProcessQueuedMessage() {
 
   switch (msg) {
     case WM_MOVE:
-      if (isMain && mIsWindowed && mIsWindowedNow && !mMinimized) {
+      if (isMain && IsWindowed() && IsWindowedNow() && !mMinimized) {
         Point pos = mPlatform.GetWindowPosition();
         mPreferredX = pos.mX;
         mPreferredY = pos.mY;
@@ -129,13 +128,12 @@ bool KivoAppBase::ProcessQueuedMessage() {
             if (mMuteOnLostFocus) Mute(true);
           } else {
             if (mMuteOnLostFocus) Unmute(true);
-            TreeMarkAllDirty();
+            mWidgetManager->MarkTreeDirty();
           }
         }
         RefreshFocusState();
         // The picture is letterboxed into the new client area.
-        mPresentationRect = GetPresentationRect();
-        TreeSetMouseMapping(mPresentationRect, Rect(0, 0, mWidth, mHeight));
+        mMainWindow.OnResized();
         // Show the picture at its new place now rather than at the next dirty frame.
         if (mRunning && !minimized) RedrawScreen(nullptr);
         if (message.mWParam == SIZE_MAXIMIZED) ChangeScreenMode(false);
@@ -144,50 +142,48 @@ bool KivoAppBase::ProcessQueuedMessage() {
 
     case WM_SYSCOLORCHANGE:
     case WM_DISPLAYCHANGE:
-      TreeSysColorChanged();
-      TreeMarkAllDirty();
+      mWidgetManager->OnSystemColorsChangedAll();
+      mWidgetManager->MarkTreeDirty();
       break;
 
     case WM_ACTIVATEAPP:
       if (isMain && !mIsScreenSaverBlanked && !mClosing && !mShutdown) {
         RefreshFocusState();
-        if (mHasFocus && !mIsWindowedNow) TreeMarkAllDirty();
+        if (mHasFocus && !IsWindowedNow()) mWidgetManager->MarkTreeDirty();
         if (mUrlPending && !mHasFocus) OnUrlOpenSucceeded(mOpeningUrl);
       }
       break;
 
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
-      mLastUserInputTick = mLastTimerTick;
       int key = static_cast<int>(message.mWParam);
       if (key == static_cast<int>(VK_RETURN) && msg == WM_SYSKEYDOWN) {
         // Alt+Enter toggles the screen mode unless the mode was forced on us.
-        if (!mForceFullscreen && !mTriedWindowed) {
-          ChangeScreenMode(!mIsWindowed);
-          TreeClearKeyStates();
+        if (!mMainWindow.IsFullscreenForced() && !mMainWindow.TriedWindowed()) {
+          ChangeScreenMode(!IsWindowed());
+          for (bool& down : mWidgetManager->mKeyDown) down = false;
           mCtrlDown = false;
           mAltDown = false;
         }
         break;
       }
       if (key == kDeveloperToggleKey && mWidgetManager != nullptr &&
-          TreeIsKeyDown(static_cast<int>(VK_CONTROL)) && TreeIsKeyDown(static_cast<int>(VK_MENU))) {
+          mWidgetManager->IsKeyDown(static_cast<int>(VK_CONTROL)) &&
+          mWidgetManager->IsKeyDown(static_cast<int>(VK_MENU))) {
         mDeveloperKeys = !mDeveloperKeys;
         fprintf(stderr, "Developer keys %s\n", mDeveloperKeys ? "on" : "off");
       }
-      if (!mDeveloperKeys || !DeveloperKeyDown(key)) TreeKeyDown(key);
+      if (!mDeveloperKeys || !DeveloperKeyDown(key)) mWidgetManager->KeyDown(key);
       break;
     }
 
     case WM_KEYUP:
     case WM_SYSKEYUP:
-      mLastUserInputTick = mLastTimerTick;
-      TreeKeyUp(static_cast<int>(message.mWParam));
+      mWidgetManager->KeyUp(static_cast<int>(message.mWParam));
       break;
 
     case WM_CHAR:
-      mLastUserInputTick = mLastTimerTick;
-      TreeKeyChar(static_cast<int>(message.mWParam & 0xFF));
+      mWidgetManager->KeyChar(static_cast<char>(message.mWParam & 0xFF));
       break;
 
     case WM_TIMER:
@@ -195,7 +191,7 @@ bool KivoAppBase::ProcessQueuedMessage() {
       break;
 
     case WM_MOUSEWHEEL:
-      TreeMouseWheel(HighWordSigned(static_cast<int64_t>(message.mWParam)) / WHEEL_DELTA);
+      mWidgetManager->MouseWheel(HighWordSigned(static_cast<int64_t>(message.mWParam)) / WHEEL_DELTA);
       break;
 
     case WM_CLOSE:
@@ -210,9 +206,9 @@ bool KivoAppBase::ProcessQueuedMessage() {
 }
 
 void KivoAppBase::ProcessMouseMessage(const QueuedMessage& message) {
-  Point p = TreeRemapMouse(LowWordSigned(message.mLParam), HighWordSigned(message.mLParam));
-  mLastUserInputTick = mLastTimerTick;
-  TreeMouseMove(p.mX, p.mY);
+  WidgetManager& tree = *mWidgetManager;
+  Point p = tree.RemapMouse(LowWordSigned(message.mLParam), HighWordSigned(message.mLParam));
+  tree.MouseMove(p.mX, p.mY);
   if (!mMouseIn) {
     mMouseIn = true;
     ApplyCursor();
@@ -220,23 +216,23 @@ void KivoAppBase::ProcessMouseMessage(const QueuedMessage& message) {
   switch (message.mMessage) {
     case WM_LBUTTONDOWN:
       mPlatform.SetCapture(true);
-      TreeMouseDown(p.mX, p.mY, 1);
+      tree.MouseDown(p.mX, p.mY, 1);
       break;
     case WM_LBUTTONDBLCLK:
       mPlatform.SetCapture(true);
-      TreeMouseDown(p.mX, p.mY, 2);
+      tree.MouseDown(p.mX, p.mY, 2);
       break;
     case WM_RBUTTONDOWN:
       mPlatform.SetCapture(true);
-      TreeMouseDown(p.mX, p.mY, -1);
+      tree.MouseDown(p.mX, p.mY, -1);
       break;
     case WM_RBUTTONDBLCLK:
       mPlatform.SetCapture(true);
-      TreeMouseDown(p.mX, p.mY, -2);
+      tree.MouseDown(p.mX, p.mY, -2);
       break;
     case WM_MBUTTONDOWN:
       mPlatform.SetCapture(true);
-      TreeMouseDown(p.mX, p.mY, 3);
+      tree.MouseDown(p.mX, p.mY, 3);
       break;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
@@ -244,7 +240,7 @@ void KivoAppBase::ProcessMouseMessage(const QueuedMessage& message) {
       uint64_t others = message.mWParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
       if (others == 0) mPlatform.SetCapture(false);
       int count = message.mMessage == WM_LBUTTONUP ? 1 : message.mMessage == WM_RBUTTONUP ? -1 : 3;
-      TreeMouseUp(p.mX, p.mY, count);
+      tree.MouseUp(p.mX, p.mY, count);
       break;
     }
     default:
@@ -269,8 +265,8 @@ void KivoAppBase::OnTimerMessage() {
   if (inside != mMouseIn) {
     if (!inside) {
       Point window = mPlatform.GetCursorPosition();
-      Point p = TreeRemapMouse(window.mX, window.mY);
-      TreeMouseExit(p.mX, p.mY);
+      Point p = mWidgetManager->RemapMouse(window.mX, window.mY);
+      mWidgetManager->MouseExit(p.mX, p.mY);
     }
     mMouseIn = inside;
     ApplyCursor();
@@ -283,14 +279,14 @@ void KivoAppBase::RefreshFocusState() {
   mActive = active;
   if (active) {
     if (mMuteOnLostFocus) Unmute(true);
-    TreeGotFocus();
+    mWidgetManager->GotFocus();
     OnActivated();
   } else {
     if (mMuteOnLostFocus) Mute(true);
-    TreeLostFocus();
+    mWidgetManager->LostFocus();
     OnDeactivated();
     mPlatform.SetCapture(false);
-    TreeReleaseHeldButtons();
+    mWidgetManager->ReleaseHeldButtons();
   }
 }
 
@@ -309,13 +305,6 @@ void KivoAppBase::OnAlreadyRunning() {
     fprintf(stderr, "Could not notify the running copy: %s\n",
             mSingleInstance->GetLastError().c_str());
   EndProcess(0);
-}
-
-void KivoAppBase::EndProcess(int code) {
-  ExitProcess(code);
-  // Only reached when ExitProcess was overridden (tests): stop where the process would.
-  mExitStep = true;
-  mShutdown = true;
 }
 
 // [SECTION] URL opening

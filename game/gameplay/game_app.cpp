@@ -189,7 +189,7 @@ GameApp::~GameApp() {
   Kivo::PlayerProfiles& profiles = mSaves.Profiles();
   if (mGameInitialized && profiles.PlayerCount() > 0) {
     if (Kivo::PlayerRecord* player = profiles.CurrentPlayer()) {
-      bool fullScreen = !mIsWindowedNow;
+      bool fullScreen = !IsWindowedNow();
       if ((player->fullScreen != 0) != fullScreen) player->fullScreen = fullScreen ? 1 : 0;
     }
   }

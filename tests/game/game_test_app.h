@@ -11,6 +11,7 @@
 #include "engine/audio/music_interface.h"
 #include "engine/audio/sound_manager.h"
 #include "engine/platform/registry_store.h"
+#include "engine/widgets/widget_manager.h"
 #include "game/gameplay/game_app.h"
 
 namespace Kivo::test {
@@ -37,9 +38,10 @@ class GameTestApp : public GameApp {
   }
   void ShowError(const std::string& text) override { mMessages.push_back(text); }
   using KivoAppBase::StartLoadingThread;
-  using KivoAppBase::TreeMouseDown;
-  using KivoAppBase::TreeMouseMove;
-  using KivoAppBase::TreeMouseUp;
+  // Input straight into the widget tree, in logical px.
+  void TreeMouseDown(int x, int y, int clickCount) { GetWidgetManager()->MouseDown(x, y, clickCount); }
+  void TreeMouseMove(int x, int y) { GetWidgetManager()->MouseMove(x, y); }
+  void TreeMouseUp(int x, int y, int clickCount) { GetWidgetManager()->MouseUp(x, y, clickCount); }
 
   int mExitCode = -1;                  // last code given to ExitProcess; -1 before
   std::vector<std::string> mMessages;  // message box and error texts, in order

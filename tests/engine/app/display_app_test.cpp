@@ -19,6 +19,7 @@
 #include "engine/platform/sdl/sdl_platform.h"
 #include "engine/resources/imagelib/image_lib.h"
 #include "engine/widgets/widget.h"
+#include "engine/widgets/widget_manager.h"
 #include "support/temp_dir.h"
 
 namespace Kivo::test {
@@ -63,8 +64,6 @@ class GlApp : public KivoAppBase {
   void ExitProcess(int code) override { mExitCode = code; }
   SoundManager* CreateSoundManager() override { return new SoundManager(); }
   MusicInterface* CreateMusicInterface() override { return new MusicInterface(); }
-  using KivoAppBase::TreeAddWidget;
-  using KivoAppBase::TreeRemoveWidget;
   int mExitCode = -1;
 };
 
@@ -99,11 +98,11 @@ struct AppFixture {
     mApp->mAutoAccelerate = accelerated;
     mApp->Initialize();
     mPicture.Resize(0, 0, kW, kH);
-    mApp->TreeAddWidget(&mPicture);
+    mApp->GetWidgetManager()->AddWidget(&mPicture);
     return true;
   }
   ~AppFixture() {
-    if (mApp) mApp->TreeRemoveWidget(&mPicture);
+    if (mApp) mApp->GetWidgetManager()->RemoveWidget(&mPicture);
     mApp.reset();
   }
   // Draws the dirty tree and presents it.

@@ -26,7 +26,7 @@ TEST(SettingsTest, RoundTripAndCrashMarker) {
         << "start-up sets the crash marker";
     app.SetMusicVolume(0.5);
     app.SetSfxVolume(0.857);
-    app.mIsWindowed = false;
+    app.GetMainWindow().SetWindowed(false);
     app.mPreferredX = 120;
     app.mPreferredY = -1;
     app.mWaitForVSync = true;
@@ -46,7 +46,7 @@ TEST(SettingsTest, RoundTripAndCrashMarker) {
     EXPECT_TRUE(second.WasPreviousRunClean());
     EXPECT_DOUBLE_EQ(second.GetMusicVolume(), 0.5);
     EXPECT_DOUBLE_EQ(second.GetSfxVolume(), 0.85);
-    EXPECT_FALSE(second.mIsWindowed);
+    EXPECT_FALSE(second.IsWindowed());
     EXPECT_EQ(second.mPreferredX, 120);
     EXPECT_EQ(second.mPreferredY, -1);
     EXPECT_TRUE(second.mWaitForVSync);
@@ -122,7 +122,7 @@ TEST(SettingsTest, ValuesOfTheWrongTypeOrRangeAreIgnored) {
 
   TestApp app(platform, &registry.mStore);
   app.LoadSettings();
-  EXPECT_TRUE(app.mIsWindowed) << "a string ScreenMode is not a DWORD";
+  EXPECT_TRUE(app.IsWindowed()) << "a string ScreenMode is not a DWORD";
   EXPECT_DOUBLE_EQ(app.GetMusicVolume(), 0.85) << "binary data is not a DWORD";
   EXPECT_DOUBLE_EQ(app.GetSfxVolume(), 1.0) << "volumes are kept within 0..1";
   EXPECT_EQ(app.GetMuteCount(), 1);

@@ -7,9 +7,12 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/app/shared_images.h"
 #include "engine/graphics/font.h"
 #include "engine/resources/imagelib/image_lib.h"
 #include "engine/resources/manager/resource_manager.h"
@@ -158,6 +161,59 @@ TEST_F(AppSharedImagesTest, FailingResourceGroupShowsTheErrorAndEnds) {
   EXPECT_EQ(mApp->mExitCode, 0);
   EXPECT_NE(resources->GetErrorText().find("Failed to load image: "), std::string::npos);
   EXPECT_EQ(mApp->GetSharedImageCount(), 0u);
+}
+
+
+// [SECTION] SharedImages alone, with a loader that makes images in memory.
+
+struct LoaderFixture {
+  std::map<std::string, int> mLoads;  // loads per path
+  SharedImages mImages{[this](const std::string& path, const std::string& variant) {
+    mLoads[path]++;
+    if (path == "missing") return std::unique_ptr<DDImage>();
+    auto image = std::make_unique<DDImage>();
+    image->Create(static_cast<int>(path.size()), variant.empty() ? 1 : 2);
+    return image;
+  }};
+};
+
+TEST(SharedImagesTest, CleanFreesOnlyWhatNobodyHoldsAndOnlyAfterARelease) {
+  LoaderFixture f;
+  SharedImageRef a = f.mImages.Acquire("a", "", nullptr);
+  SharedImageRef b = f.mImages.Acquire("bb", "", nullptr);
+  SharedImageRef b2 = f.mImages.Acquire("bb", "", nullptr);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(b->GetWidth(), 2);
+  EXPECT_EQ(f.mLoads["bb"], 1);
+  f.mImages.Clean();
+  EXPECT_EQ(f.mImages.GetCount(), 2u) << "nothing was released";
+
+  b.reset();
+  f.mImages.Clean();
+  EXPECT_EQ(f.mImages.GetCount(), 2u) << "bb is still held by its second reference";
+  a.reset();
+  b2.reset();
+  EXPECT_EQ(f.mImages.GetCount(), 2u) << "releasing alone frees nothing";
+  f.mImages.Clean();
+  EXPECT_EQ(f.mImages.GetCount(), 0u);
+
+  EXPECT_EQ(f.mImages.Acquire("missing", "", nullptr), nullptr);
+  EXPECT_EQ(f.mImages.GetCount(), 0u) << "a failed load keeps no entry";
+  EXPECT_EQ(f.mImages.Acquire("missing", "", nullptr), nullptr);
+  EXPECT_EQ(f.mLoads["missing"], 2) << "a failed load is tried again next time";
+}
+
+TEST(SharedImagesTest, AReferenceReleasedAfterDeleteAllTouchesNothing) {
+  SharedImageRef late;
+  {
+    LoaderFixture f;
+    late = f.mImages.Acquire("held", "v", nullptr);
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->GetHeight(), 2);
+    f.mImages.DeleteAll();  // reports the held image on stderr
+    EXPECT_EQ(f.mImages.GetCount(), 0u);
+  }
+  late.reset();  // the images are gone; only the shared block remains (sanitizers check)
 }
 
 }  // namespace

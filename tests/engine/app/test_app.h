@@ -61,8 +61,8 @@ class TestApp : public KivoAppBase {
 
   // Test access to the loop's internals.
   using KivoAppBase::StartLoadingThread;
-  int StepDepth() const { return mStepDepth; }
-  void SetUpdateMultiplier(double factor) { mUpdateMultiplier = factor; }
+  int StepDepth() { return GetFrameLoop().GetStepDepth(); }
+  void SetUpdateMultiplier(double factor) { GetFrameLoop().mUpdateMultiplier = factor; }
   void SetRunning(bool running) { mRunning = running; }
   // As after a crash: the shutdown does not save settings.
   void ForgetSettingsLoaded() { mSettingsLoaded = false; }

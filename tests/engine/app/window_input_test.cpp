@@ -66,7 +66,7 @@ TEST(WindowInputQueueTest, QueueRules) {
 }
 
 TEST_F(WindowInputTest, NothingIsQueuedWhileAPopupIsUp) {
-  mApp->mIsWindowedNow = false;  // popups block input only in full screen
+  mApp->GetMainWindow().SetWindowedNow(false);  // popups block input only in full screen
   mApp->BeginPopup();
   Send(WM_KEYDOWN, 'A');
   EXPECT_TRUE(mApp->GetMessageQueue().empty());
@@ -102,7 +102,7 @@ TEST(WindowInputAltEnterTest, TogglesUnlessTheModeWasForced) {
     TestRegistry registry;
     TestApp app(platform, &registry.mStore);
     app.Initialize();
-    app.mTriedWindowed = c.mTriedWindowed;
+    app.GetMainWindow().SetTriedWindowed(c.mTriedWindowed);
     const bool windowedBefore = app.IsWindowed();
     EXPECT_EQ(windowedBefore, !c.mDesktopTooSmall);
 
