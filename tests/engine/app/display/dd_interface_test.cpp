@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "display_test_env.h"
+#include "engine/app/display/display_test_env.h"
 #include "engine/app/display/accelerated_screen_image.h"
 #include "engine/platform/registry_store.h"
 #include "engine/platform/sdl/sdl_platform.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "display_test_env.h"
+#include "engine/app/display/display_test_env.h"
 #include "support/golden.h"
 
 namespace Kivo {

@@ -3,7 +3,7 @@
 // triangles) are drawn as clipped fans that meet at the piece borders without a line.
 #include "engine/app/display/d3d_interface.h"
 
-#include "display_test_env.h"
+#include "engine/app/display/display_test_env.h"
 
 namespace Kivo {
 namespace {
