@@ -149,8 +149,14 @@ void CBaseDialog::StepAnimation() {
     a.mBackdrop = std::min(a.mBackdrop + 5, a.mSteps);
     a.mAlpha += 5;
     if (a.mAlpha >= 255) {
+      // Draw applies the alpha only while the fade runs: give the objects the final one
+      // here, or the open dialog would stay at the last fade step and let the screen
+      // below show through.
       a.mAlpha = 255;
       a.mDirection = 0;
+      if (a.mObjects != nullptr) {
+        for (size_t i = 0; i < a.mObjects->size(); ++i) (*a.mObjects)[i]->SetAlpha(255);
+      }
     }
   } else if (a.mDirection == 1) {
     a.mBackdrop = std::max(a.mBackdrop - 5, 0);

@@ -105,6 +105,9 @@ TEST_F(DialogsTest, FirstStartAsksForANameAndThePlayerListManagesProfiles) {
   // No player: the name dialog opens by itself; an empty Enter does nothing.
   auto* name = OpenDialog<CDialogName>(kDialogNameId);
   ASSERT_NE(name, nullptr) << "the main menu opens the name dialog";
+  for (const auto& object : name->Objects()) {
+    EXPECT_EQ(object->mAlpha, 255) << object->mName << ": an open dialog is opaque";
+  }
   Type(name, "\r");
   ClickAt(name->Find("btnYes"), "btnYes");
   EXPECT_TRUE(name->GetResultName().empty());
