@@ -170,8 +170,7 @@ class OpenALDevice final : public AudioDevice {
 
   ~OpenALDevice() override {
     if (mContext) {
-      Bind();
-      if (mSetThreadContext) mSetThreadContext(nullptr);
+      if (mSetThreadContext && mGetThreadContext() == mContext) mSetThreadContext(nullptr);
       if (alcGetCurrentContext() == mContext) alcMakeContextCurrent(nullptr);
       alcDestroyContext(mContext);
     }
@@ -194,7 +193,7 @@ class OpenALDevice final : public AudioDevice {
       return false;
     }
     if (!mSetThreadContext) alcMakeContextCurrent(mContext);
-    Bind();
+    const ContextScope bound = Bind();
     // Position gives direction only: pan must not depend on distance.
     alDistanceModel(AL_NONE);
     if (!mLoopback) {
@@ -212,7 +211,7 @@ class OpenALDevice final : public AudioDevice {
       mLastError = "unsupported PCM format";
       return 0;
     }
-    Bind();
+    const ContextScope bound = Bind();
     alGetError();
     ALuint id = 0;
     alGenBuffers(1, &id);
@@ -233,7 +232,7 @@ class OpenALDevice final : public AudioDevice {
       mLastError = "unsupported PCM format or size";
       return false;
     }
-    Bind();
+    const ContextScope bound = Bind();
     alGetError();
     const size_t whole = bytes - bytes % static_cast<size_t>(format.BlockAlign());
     alBufferData(buffer, AlFormat(format), data, static_cast<ALsizei>(whole), format.sampleRate);
@@ -246,14 +245,14 @@ class OpenALDevice final : public AudioDevice {
 
   void DestroyBuffer(AudioBufferId buffer) override {
     if (buffer == 0) return;
-    Bind();
+    const ContextScope bound = Bind();
     ALuint id = buffer;
     alDeleteBuffers(1, &id);
     alGetError();
   }
 
   AudioSourceId CreateSource() override {
-    Bind();
+    const ContextScope bound = Bind();
     alGetError();
     ALuint id = 0;
     alGenSources(1, &id);
@@ -269,7 +268,7 @@ class OpenALDevice final : public AudioDevice {
 
   void DestroySource(AudioSourceId source) override {
     if (source == 0) return;
-    Bind();
+    const ContextScope bound = Bind();
     ALuint id = source;
     alSourceStop(id);
     alSourcei(id, AL_BUFFER, 0);
@@ -280,7 +279,7 @@ class OpenALDevice final : public AudioDevice {
   }
 
   bool SetSourceBuffer(AudioSourceId source, AudioBufferId buffer) override {
-    Bind();
+    const ContextScope bound = Bind();
     alGetError();
     alSourceStop(source);
     alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
@@ -296,7 +295,7 @@ class OpenALDevice final : public AudioDevice {
     auto it = mMix.find(source);
     if (it == mMix.end()) return;
     it->second.gain = gain > 0 ? gain : 0.0f;  // also catches NaN
-    Bind();
+    const ContextScope bound = Bind();
     alSourcef(source, AL_GAIN, it->second.gain * it->second.panGain);
   }
 
@@ -306,24 +305,24 @@ class OpenALDevice final : public AudioDevice {
     auto it = mMix.find(source);
     if (it == mMix.end()) return;
     it->second.panGain = p.gain;
-    Bind();
+    const ContextScope bound = Bind();
     alSource3f(source, AL_POSITION, p.x, 0.0f, p.z);
     alSourcef(source, AL_GAIN, it->second.gain * it->second.panGain);
   }
 
   void SetSourcePitch(AudioSourceId source, float pitch) override {
-    Bind();
+    const ContextScope bound = Bind();
     alSourcef(source, AL_PITCH, pitch > 0 ? pitch : 1.0f);
     alGetError();
   }
 
   void SetSourceLooping(AudioSourceId source, bool looping) override {
-    Bind();
+    const ContextScope bound = Bind();
     alSourcei(source, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
   }
 
   bool PlaySource(AudioSourceId source) override {
-    Bind();
+    const ContextScope bound = Bind();
     alGetError();
     alSourcePlay(source);
     if (alGetError() != AL_NO_ERROR) {
@@ -334,19 +333,19 @@ class OpenALDevice final : public AudioDevice {
   }
 
   void PauseSource(AudioSourceId source) override {
-    Bind();
+    const ContextScope bound = Bind();
     alSourcePause(source);
   }
 
   void StopSource(AudioSourceId source) override {
-    Bind();
+    const ContextScope bound = Bind();
     alSourceStop(source);
     alSourceRewind(source);
     alGetError();
   }
 
   AudioSourceState GetSourceState(AudioSourceId source) override {
-    Bind();
+    const ContextScope bound = Bind();
     ALint state = AL_INITIAL;
     alGetSourcei(source, AL_SOURCE_STATE, &state);
     switch (state) {
@@ -358,7 +357,7 @@ class OpenALDevice final : public AudioDevice {
   }
 
   bool QueueBuffer(AudioSourceId source, AudioBufferId buffer) override {
-    Bind();
+    const ContextScope bound = Bind();
     alGetError();
     ALuint id = buffer;
     alSourceQueueBuffers(source, 1, &id);
@@ -370,7 +369,7 @@ class OpenALDevice final : public AudioDevice {
   }
 
   int UnqueueProcessedBuffers(AudioSourceId source, AudioBufferId* out, int maxCount) override {
-    Bind();
+    const ContextScope bound = Bind();
     ALint processed = 0;
     alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
     int n = 0;
@@ -384,19 +383,19 @@ class OpenALDevice final : public AudioDevice {
   }
 
   int QueuedBufferCount(AudioSourceId source) override {
-    Bind();
+    const ContextScope bound = Bind();
     ALint queued = 0;
     alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
     return queued;
   }
 
   void SetListenerGain(float gain) override {
-    Bind();
+    const ContextScope bound = Bind();
     alListenerf(AL_GAIN, gain < 0 ? 0.0f : gain);
   }
 
   float GetListenerGain() override {
-    Bind();
+    const ContextScope bound = Bind();
     ALfloat gain = 1.0f;
     alGetListenerf(AL_GAIN, &gain);
     return gain;
@@ -410,7 +409,7 @@ class OpenALDevice final : public AudioDevice {
       return false;
     }
     if (frames <= 0) return true;
-    Bind();
+    const ContextScope bound = Bind();
     // Mixed as float and converted here: the device's own 16-bit output is dithered,
     // which would make silence and levels inexact.
     mScratch.resize(static_cast<size_t>(frames) * 2);
@@ -423,12 +422,35 @@ class OpenALDevice final : public AudioDevice {
   }
 
  private:
-  void Bind() {
-    if (mSetThreadContext) {
-      if (mGetThreadContext() != mContext) mSetThreadContext(mContext);
-    } else if (alcGetCurrentContext() != mContext) {
-      alcMakeContextCurrent(mContext);
+  // Makes this device's context current for the calling thread until the returned
+  // object goes, then puts back the thread's previous context. Threads that touch the
+  // device (the music feeder, the loading thread) so never end with our context still
+  // current, which the library reports at exit as a possible leak. Without thread-local
+  // contexts the process-wide current context is switched and left.
+  class [[nodiscard]] ContextScope {
+   public:
+    ContextScope(ThreadContextFn set, ALCcontext* previous, bool restore)
+        : mSet(set), mPrevious(previous), mRestore(restore) {}
+    ~ContextScope() {
+      if (mRestore) mSet(mPrevious);
     }
+    ContextScope(const ContextScope&) = delete;
+    ContextScope& operator=(const ContextScope&) = delete;
+
+   private:
+    ThreadContextFn mSet;
+    ALCcontext* mPrevious;
+    bool mRestore;
+  };
+  ContextScope Bind() {
+    if (mSetThreadContext) {
+      ALCcontext* previous = mGetThreadContext();
+      if (previous == mContext) return ContextScope(mSetThreadContext, previous, false);
+      mSetThreadContext(mContext);
+      return ContextScope(mSetThreadContext, previous, true);
+    }
+    if (alcGetCurrentContext() != mContext) alcMakeContextCurrent(mContext);
+    return ContextScope(nullptr, nullptr, false);
   }
 
   ALCdevice* mDevice = nullptr;
