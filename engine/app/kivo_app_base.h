@@ -46,6 +46,7 @@
 #include "engine/app/dialog_table.h"
 #include "engine/app/frame_loop.h"
 #include "engine/app/main_window.h"
+#include "engine/app/profiler.h"
 #include "engine/app/shared_images.h"
 #include "engine/app/volumes.h"
 #include "engine/audio/music_interface.h"
@@ -148,7 +149,15 @@ class KivoAppBase : public ButtonListener,
   virtual void OnModalClosed() {}
   virtual void OnCloseRequested() {}
   virtual bool ShouldSkipChangeDir(const std::string& path) { (void)path; return false; }
-  virtual bool DeveloperKeyDown(int key) { (void)key; return false; }
+  // Consulted for each key pressed while the developer keys are on (Ctrl+Alt+D toggles
+  // them; off by default); true when the key was used up (developer_keys.cpp):
+  //   F2 starts or stops the profiler, showing "Perf Results" when it stops (not used up);
+  //   F8 shows "Video Stats", Shift+F8 switches acceleration ("Mode Switch");
+  //   F10 runs one update and one draw per press, Shift+F10 ends single steps,
+  //   Ctrl+F10 switches the speed between 1.0 and 0.25;
+  //   F11 saves the screen as "_screenshots/<n>.png" in the per-user data folder (n one
+  //   more than the highest number there). Other keys are left to the widgets.
+  virtual bool DeveloperKeyDown(int key);
   virtual bool DeveloperKeyDownAsync(int key, bool ctrl, bool alt) {
     (void)key; (void)ctrl; (void)alt;
     return false;
@@ -201,6 +210,9 @@ class KivoAppBase : public ButtonListener,
   bool IsWindowedNow() const { return mMainWindow.IsWindowedNow(); }
   Rect GetPresentationRect() const { return mMainWindow.GetPresentationRect(); }
   bool SaveScreenshot(const std::string& path) { return mMainWindow.SaveScreenshot(path); }
+  // "<folder>/<n>.png" with n one more than the highest number among the "<number>.png"
+  // files in folder (1 for an empty or missing folder). Other names are ignored.
+  static std::string NextScreenshotPath(const std::string& folder);
   bool CaptureScreen(std::vector<uint32_t>* argb, int* width, int* height) {
     return mMainWindow.CaptureScreen(argb, width, height);
   }
@@ -374,6 +386,20 @@ class KivoAppBase : public ButtonListener,
   bool WasPreviousRunClean() const { return mPreviousRunClean; }
   const std::string& GetRegistryKey() const { return mRegistryKey; }
   uint32_t GetTick() { return mPlatform.GetClock().GetTickCount(); }
+  // Where this player's files go: $XDG_DATA_HOME/<company>/<product>/ (default
+  // ~/.local/share/...), with a trailing '/'; "" when neither XDG_DATA_HOME nor HOME is
+  // set. Not created here.
+  std::string GetUserDataFolder() const;
+
+  // [SECTION] Profiler (developer key F2; profiler.h). The loop marks the sections
+  // "UpdateFrame" and "DrawFrame"; games may add their own.
+  Profiler& GetProfiler() { return mProfiler; }
+  void PerfStart() { mProfiler.Start(); }
+  void PerfStop() { mProfiler.Stop(); }
+  bool PerfIsRunning() const { return mProfiler.IsRunning(); }
+  void PerfBegin(const std::string& name) { mProfiler.Begin(name); }
+  void PerfEnd(const std::string& name) { mProfiler.End(name); }
+  std::string PerfReport() const { return mProfiler.Report(); }
 
   // [SECTION] Identity and paths (set by the game before Initialize)
   std::string mTitle = "KivoApp";
@@ -452,6 +478,7 @@ class KivoAppBase : public ButtonListener,
   AppSettings mSettings;
   Volumes mVolumes;
   FrameLoop mFrameLoop;
+  Profiler mProfiler;
   MainWindow mMainWindow;
   DialogTable mDialogs;
 

@@ -58,12 +58,15 @@ bool KivoAppBase::TryUpdateFrames() {
 }
 
 void KivoAppBase::UpdateOneFrame() {
+  const bool profiling = mProfiler.IsRunning();
+  if (profiling) mProfiler.Begin("UpdateFrame");
   mFrameLoop.CountUpdate();
   if (!mMinimized) {
     if (mWidgetManager->UpdateFrame()) mFrameLoop.CountChangedUpdate();
   }
   if (mMusicInterface) mMusicInterface->Update();
   CleanSharedImages();
+  if (profiling) mProfiler.End("UpdateFrame");
 }
 
 void KivoAppBase::UpdateFraction(double fraction) {
@@ -76,7 +79,9 @@ bool KivoAppBase::DrawFrame() {
   ProcessPendingTextureReleases();
   uint32_t drawStart = GetTick();
   mFrameLoop.SetDrawing(true);
+  mProfiler.Begin("DrawFrame");
   bool changed = mWidgetManager->DrawScreen();
+  mProfiler.End("DrawFrame");
   mFrameLoop.SetDrawing(false);
 
   bool forced = mCursorImageChanged || mMainWindow.SoftwareCursorMoved();

@@ -1,0 +1,113 @@
+// KivoAppBase: the developer keys, the per-user data folder and screenshot numbering.
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/app/display/dd_interface.h"
+#include "engine/app/kivo_app_base.h"
+#include "engine/base/paths.h"
+#include "engine/platform/window_messages.h"
+#include "engine/widgets/widget_manager.h"
+
+namespace Kivo {
+namespace {
+
+constexpr int kKeyF2 = 0x71;
+constexpr int kKeyF8 = 0x77;
+constexpr int kKeyF10 = 0x79;
+constexpr int kKeyF11 = 0x7A;
+
+}  // namespace
+
+std::string KivoAppBase::GetUserDataFolder() const {
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    base = std::string(home) + "/.local/share";
+  } else {
+    return std::string();
+  }
+  if (!mCompanyName.empty()) base += "/" + mCompanyName;
+  return base + "/" + mProductName + "/";
+}
+
+std::string KivoAppBase::NextScreenshotPath(const std::string& folder) {
+  long highest = 0;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() < 5 || name.compare(name.size() - 4, 4, ".png") != 0) continue;
+      const std::string digits = name.substr(0, name.size() - 4);
+      if (digits.empty() || digits.size() > 9 ||
+          digits.find_first_not_of("0123456789") != std::string::npos) {
+        continue;
+      }
+      highest = std::max(highest, std::strtol(digits.c_str(), nullptr, 10));
+    }
+    closedir(dir);
+  }
+  return folder + "/" + std::to_string(highest + 1) + ".png";
+}
+
+bool KivoAppBase::DeveloperKeyDown(int key) {
+  const bool shift = mWidgetManager != nullptr && mWidgetManager->IsKeyDown(static_cast<int>(VK_SHIFT));
+  const bool ctrl = mWidgetManager != nullptr && mWidgetManager->IsKeyDown(static_cast<int>(VK_CONTROL));
+  switch (key) {
+    case kKeyF2:
+      if (!mProfiler.IsRunning()) {
+        mProfiler.Start();
+      } else {
+        mProfiler.Stop();
+        ShowMessageBox(mProfiler.Report(), "Perf Results", MB_OK);
+        mProfiler.ResetElapsed();
+      }
+      return false;
+    case kKeyF8:
+      if (shift) {
+        SetHardwareAcceleration(!Is3D(), true);
+        ShowMessageBox(std::string("3D-Mode: ") + (Is3D() ? "ON" : "OFF"), "Mode Switch", MB_OK);
+      } else {
+        const DDInterface* display = GetDisplay();
+        const bool supported = display != nullptr && display->GetTester().Is3DSupported();
+        std::string text = std::string("3D-Mode is ") + (Is3D() ? "ON" : "OFF") + " (3D is " +
+                           (supported ? "supported" : "not supported") + " on this system)\r\n\r\n";
+        if (display == nullptr) {
+          text += "No OpenGL display: frames are presented in software.\r\n";
+        } else {
+          const std::string& reason = display->GetTester().GetFailureReason();
+          const std::string& warning = display->GetTester().GetWarning();
+          if (!reason.empty()) text += "Failure: " + reason + "\r\n";
+          if (!warning.empty()) text += "Warning: " + warning + "\r\n";
+        }
+        ShowMessageBox(text, "Video Stats", MB_OK);
+      }
+      return true;
+    case kKeyF10:
+      if (ctrl) {
+        mFrameLoop.mUpdateMultiplier = mFrameLoop.mUpdateMultiplier == 1.0 ? 0.25 : 1.0;
+      } else if (shift) {
+        mFrameLoop.mSingleStep = SingleStep::kOff;
+        mFrameLoop.ResetElapsed();
+      } else {
+        mFrameLoop.mSingleStep = SingleStep::kStepRequested;
+      }
+      return true;
+    case kKeyF11: {
+      if (shift) return false;  // the image dump is not built yet
+      const std::string folder = GetUserDataFolder() + "_screenshots";
+      if (GetUserDataFolder().empty() || !MakeDirectories(folder) ||
+          !SaveScreenshot(NextScreenshotPath(folder))) {
+        fprintf(stderr, "Screenshot: cannot write into %s\n", folder.c_str());
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace Kivo

@@ -1,0 +1,114 @@
+// The developer keys on the null platform: off until Ctrl+Alt+D, then F2, F8, F10 and
+// F11 do what they say; screenshots are numbered after the highest one present.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/app/kivo_app_base.h"
+#include "engine/platform/window_messages.h"
+#include "engine/widgets/widget_manager.h"
+#include "support/temp_dir.h"
+#include "test_app.h"
+
+namespace Kivo::test {
+namespace {
+
+constexpr uint32_t kF2 = 0x71, kF8 = 0x77, kF10 = 0x79, kF11 = 0x7A;
+
+class DeveloperKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = getenv("XDG_DATA_HOME");
+    if (old != nullptr) mOldDataHome = old;
+    setenv("XDG_DATA_HOME", mData.path().c_str(), 1);
+    mApp = std::make_unique<TestApp>(mPlatform, &mRegistry.mStore);
+    mApp->mCompanyName = "KivoTestCo";
+    mApp->mProductName = "Keys";
+    mApp->Initialize();
+  }
+  void TearDown() override {
+    mApp.reset();
+    if (mOldDataHome.empty()) {
+      unsetenv("XDG_DATA_HOME");
+    } else {
+      setenv("XDG_DATA_HOME", mOldDataHome.c_str(), 1);
+    }
+  }
+  void Key(uint32_t key, bool down) {
+    mApp->HandleWindowMessage(PlatformMessage{kMainWindowId, down ? WM_KEYDOWN : WM_KEYUP, key, 0});
+    while (mApp->ProcessQueuedMessage()) {
+    }
+  }
+  void Press(uint32_t key, std::initializer_list<uint32_t> held = {}) {
+    for (uint32_t h : held) Key(h, true);
+    Key(key, true);
+    Key(key, false);
+    for (uint32_t h : held) Key(h, false);
+  }
+  size_t Boxes(const std::string& caption) {
+    size_t n = 0;
+    for (const auto& box : mPlatform.GetMessageBoxes()) n += box.mCaption == caption;
+    return n;
+  }
+
+  TempDir mData;
+  std::string mOldDataHome;
+  TestPlatform mPlatform;
+  TestRegistry mRegistry;
+  std::unique_ptr<TestApp> mApp;
+};
+
+TEST_F(DeveloperKeysTest, KeysDoNothingUntilCtrlAltDTurnsThemOn) {
+  Press(kF10);
+  EXPECT_EQ(mApp->GetFrameLoop().mSingleStep, SingleStep::kOff) << "developer keys start off";
+  Press('D', {VK_CONTROL, VK_MENU});
+  ASSERT_TRUE(mApp->mDeveloperKeys);
+  Press(kF10);
+  EXPECT_EQ(mApp->GetFrameLoop().mSingleStep, SingleStep::kStepRequested) << "F10 steps once";
+  Press(kF10, {VK_SHIFT});
+  EXPECT_EQ(mApp->GetFrameLoop().mSingleStep, SingleStep::kOff) << "Shift+F10 leaves single steps";
+  Press(kF10, {VK_CONTROL});
+  EXPECT_EQ(mApp->GetFrameLoop().mUpdateMultiplier, 0.25) << "Ctrl+F10 slows to a quarter";
+  Press(kF10, {VK_CONTROL});
+  EXPECT_EQ(mApp->GetFrameLoop().mUpdateMultiplier, 1.0);
+  Press('D', {VK_CONTROL, VK_MENU});
+  EXPECT_FALSE(mApp->mDeveloperKeys);
+}
+
+TEST_F(DeveloperKeysTest, ProfilerAndVideoStatsShowTheirBoxes) {
+  Press('D', {VK_CONTROL, VK_MENU});
+  Press(kF2);
+  EXPECT_TRUE(mApp->PerfIsRunning());
+  mApp->UpdateOneFrame();
+  Press(kF2);
+  EXPECT_FALSE(mApp->PerfIsRunning());
+  ASSERT_EQ(Boxes("Perf Results"), 1u);
+  const std::string report = mPlatform.GetMessageBoxes().back().mText;
+  EXPECT_EQ(report.rfind("Total Time: ", 0), 0u) << report;
+  EXPECT_NE(report.find("UpdateFrame (1 calls"), std::string::npos) << report;
+  Press(kF8);
+  ASSERT_EQ(Boxes("Video Stats"), 1u);
+  EXPECT_EQ(mPlatform.GetMessageBoxes().back().mText.rfind("3D-Mode is OFF (3D is ", 0), 0u);
+}
+
+TEST_F(DeveloperKeysTest, ScreenshotsAreNumberedAfterTheHighestPresent) {
+  const std::filesystem::path folder =
+      std::filesystem::path(mData.path()) / "KivoTestCo" / "Keys" / "_screenshots";
+  EXPECT_EQ(mApp->GetUserDataFolder(), mData.path() + "/KivoTestCo/Keys/");
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"1.png", "7.png", "notes.png", "12.txt", "3.jpg"}) {
+    std::ofstream(folder / name) << "x";
+  }
+  EXPECT_EQ(KivoAppBase::NextScreenshotPath(folder.string()), (folder / "8.png").string());
+  EXPECT_EQ(KivoAppBase::NextScreenshotPath((folder / "missing").string()),
+            (folder / "missing" / "1.png").string());
+  Press('D', {VK_CONTROL, VK_MENU});
+  mApp->DrawFrame();
+  Press(kF11);
+  EXPECT_TRUE(std::filesystem::exists(folder / "8.png")) << "F11 saves the next number";
+}
+
+}  // namespace
+}  // namespace Kivo::test
