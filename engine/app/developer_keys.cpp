@@ -9,6 +9,9 @@
 #include "engine/app/display/dd_interface.h"
 #include "engine/app/kivo_app_base.h"
 #include "engine/base/paths.h"
+#include "engine/graphics/fonts/sys_font.h"
+#include "engine/graphics/graphics.h"
+#include "engine/graphics/memory_image.h"
 #include "engine/platform/window_messages.h"
 #include "engine/widgets/widget_manager.h"
 
@@ -16,6 +19,8 @@ namespace Kivo {
 namespace {
 
 constexpr int kKeyF2 = 0x71;
+constexpr int kKeyF3 = 0x72;
+constexpr int kOverlayWidth = 50;  // px
 constexpr int kKeyF8 = 0x77;
 constexpr int kKeyF10 = 0x79;
 constexpr int kKeyF11 = 0x7A;
@@ -66,6 +71,18 @@ bool KivoAppBase::DeveloperKeyDown(int key) {
         mProfiler.ResetElapsed();
       }
       return false;
+    case kKeyF3:
+      if (shift) {
+        mOverlay.mShowMouse = !mOverlay.mShowMouse;
+        mOverlay.mOn = true;
+      } else {
+        mOverlay.mOn = !mOverlay.mOn;
+      }
+      mOverlay.mFrames = 0;
+      mOverlay.mSecondStart = GetTick();
+      mOverlay.mText.clear();
+      if (mWidgetManager != nullptr) mWidgetManager->MarkTreeDirty();
+      return false;
     case kKeyF8:
       if (shift) {
         SetHardwareAcceleration(!Is3D(), true);
@@ -108,6 +125,38 @@ bool KivoAppBase::DeveloperKeyDown(int key) {
     default:
       return false;
   }
+}
+
+bool KivoAppBase::DrawDeveloperOverlay(bool treeDrew) {
+  MemoryImage* screen = GetScreenImage();
+  if (screen == nullptr) return false;
+  std::string text = mOverlay.mText;
+  if (mOverlay.mShowMouse) {
+    text = std::to_string(mWidgetManager->mLastMouseX) + "," +
+           std::to_string(mWidgetManager->mLastMouseY);
+  } else {
+    ++mOverlay.mFrames;
+    const uint32_t now = GetTick();
+    const uint32_t spent = now - mOverlay.mSecondStart;
+    if (spent >= 1000) {
+      text = "FPS: " + std::to_string((mOverlay.mFrames * 1000 + spent / 2) / spent);
+      mOverlay.mFrames = 0;
+      mOverlay.mSecondStart = now;
+    } else if (text.empty()) {
+      text = "FPS: -";
+    }
+  }
+  // Draw when the text changed or the tree drew (it may have drawn over the corner).
+  if (text == mOverlay.mText && !treeDrew) return false;
+  mOverlay.mText = text;
+  if (!mOverlay.mFont) mOverlay.mFont = std::make_unique<SysFont>(8, "Tahoma");
+  Font& font = *mOverlay.mFont;
+  Graphics g(screen);
+  g.SetColor(Color(0, 0, 0));
+  g.FillRect(0, 0, kOverlayWidth, font.GetHeight() + 4);
+  font.DrawString(&g, 2, font.GetAscent(), text, Color(255, 255, 255),
+                  Rect(0, 0, kOverlayWidth, font.GetHeight() + 4));
+  return true;
 }
 
 }  // namespace Kivo

@@ -53,6 +53,7 @@
 #include "engine/audio/pak_sound_files.h"
 #include "engine/audio/sound_manager.h"
 #include "engine/graphics/dd_image.h"
+#include "engine/graphics/font.h"
 #include "engine/graphics/image_host.h"
 #include "engine/base/rect.h"
 #include "engine/platform/openal/audio_device.h"
@@ -152,6 +153,8 @@ class KivoAppBase : public ButtonListener,
   // Consulted for each key pressed while the developer keys are on (Ctrl+Alt+D toggles
   // them; off by default); true when the key was used up (developer_keys.cpp):
   //   F2 starts or stops the profiler, showing "Perf Results" when it stops (not used up);
+  //   F3 switches the overlay in the top-left corner on and off, Shift+F3 switches it
+  //   between "FPS: n" (frames drawn in the last second) and the pointer position;
   //   F8 shows "Video Stats", Shift+F8 switches acceleration ("Mode Switch");
   //   F10 runs one update and one draw per press, Shift+F10 ends single steps,
   //   Ctrl+F10 switches the speed between 1.0 and 0.25;
@@ -479,6 +482,20 @@ class KivoAppBase : public ButtonListener,
   Volumes mVolumes;
   FrameLoop mFrameLoop;
   Profiler mProfiler;
+  // The developer overlay (F3): drawn over the screen after the tree, 50 px wide, the
+  // height of 8-point "Tahoma" + 4 px. The font is made on first use.
+  struct DeveloperOverlay {
+    bool mOn = false;
+    bool mShowMouse = false;  // pointer position instead of the frame rate
+    int mFrames = 0;          // drawn since mSecondStart
+    uint32_t mSecondStart = 0;
+    std::string mText;        // what the overlay shows
+    std::unique_ptr<Font> mFont;
+  };
+  DeveloperOverlay mOverlay;
+  // Draws the overlay after the tree has drawn; true when it changed the screen. Main
+  // thread, inside DrawFrame.
+  bool DrawDeveloperOverlay(bool treeDrew);
   MainWindow mMainWindow;
   DialogTable mDialogs;
 

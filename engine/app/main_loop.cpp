@@ -81,6 +81,7 @@ bool KivoAppBase::DrawFrame() {
   mFrameLoop.SetDrawing(true);
   mProfiler.Begin("DrawFrame");
   bool changed = mWidgetManager->DrawScreen();
+  if (mOverlay.mOn) changed = DrawDeveloperOverlay(changed) || changed;
   mProfiler.End("DrawFrame");
   mFrameLoop.SetDrawing(false);
 

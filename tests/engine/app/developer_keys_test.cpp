@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/app/kivo_app_base.h"
+#include "engine/graphics/memory_image.h"
 #include "engine/platform/window_messages.h"
 #include "engine/widgets/widget_manager.h"
 #include "support/temp_dir.h"
@@ -15,7 +16,7 @@
 namespace Kivo::test {
 namespace {
 
-constexpr uint32_t kF2 = 0x71, kF8 = 0x77, kF10 = 0x79, kF11 = 0x7A;
+constexpr uint32_t kF2 = 0x71, kF3 = 0x72, kF8 = 0x77, kF10 = 0x79, kF11 = 0x7A;
 
 class DeveloperKeysTest : public ::testing::Test {
  protected:
@@ -91,6 +92,35 @@ TEST_F(DeveloperKeysTest, ProfilerAndVideoStatsShowTheirBoxes) {
   Press(kF8);
   ASSERT_EQ(Boxes("Video Stats"), 1u);
   EXPECT_EQ(mPlatform.GetMessageBoxes().back().mText.rfind("3D-Mode is OFF (3D is ", 0), 0u);
+}
+
+TEST_F(DeveloperKeysTest, OverlayShowsTheFrameRateThenThePointerAndGoesAway) {
+  Press('D', {VK_CONTROL, VK_MENU});
+  mApp->DrawFrame();
+  MemoryImage* screen = mApp->GetScreenImage();
+  ASSERT_NE(screen, nullptr);
+  const auto pixel = [&](int x, int y) -> uint32_t& {
+    return screen->GetBits()[y * screen->GetWidth() + x];
+  };
+  pixel(1, 1) = 0xFF123456;
+  Press(kF3);
+  mApp->DrawFrame();
+  EXPECT_EQ(pixel(1, 1) & 0xFFFFFF, 0u) << "the overlay's black box covers the corner";
+  int white = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 50; ++x) white += (pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+  }
+  EXPECT_GT(white, 0) << "white text is drawn in the box";
+  Press(kF3, {VK_SHIFT});
+  mApp->HandleWindowMessage(PlatformMessage{kMainWindowId, WM_MOUSEMOVE, 0, (45 << 16) | 123});
+  while (mApp->ProcessQueuedMessage()) {
+  }
+  EXPECT_TRUE(mApp->DrawFrame()) << "a new pointer position redraws the overlay";
+  Press(kF3);
+  mApp->DrawFrame();
+  pixel(1, 1) = 0xFF123456;
+  mApp->DrawFrame();
+  EXPECT_EQ(pixel(1, 1), 0xFF123456u) << "switched off, the overlay is not drawn any more";
 }
 
 TEST_F(DeveloperKeysTest, ScreenshotsAreNumberedAfterTheHighestPresent) {
