@@ -18,12 +18,7 @@
 namespace Kivo {
 namespace {
 
-constexpr int kKeyF2 = 0x71;
-constexpr int kKeyF3 = 0x72;
 constexpr int kOverlayWidth = 50;  // px
-constexpr int kKeyF8 = 0x77;
-constexpr int kKeyF10 = 0x79;
-constexpr int kKeyF11 = 0x7A;
 
 }  // namespace
 
@@ -62,7 +57,7 @@ bool KivoAppBase::DeveloperKeyDown(int key) {
   const bool shift = mWidgetManager != nullptr && mWidgetManager->IsKeyDown(static_cast<int>(VK_SHIFT));
   const bool ctrl = mWidgetManager != nullptr && mWidgetManager->IsKeyDown(static_cast<int>(VK_CONTROL));
   switch (key) {
-    case kKeyF2:
+    case static_cast<int>(VK_F2):
       if (!mProfiler.IsRunning()) {
         mProfiler.Start();
       } else {
@@ -71,7 +66,7 @@ bool KivoAppBase::DeveloperKeyDown(int key) {
         mProfiler.ResetElapsed();
       }
       return false;
-    case kKeyF3:
+    case static_cast<int>(VK_F3):
       if (shift) {
         mOverlay.mShowMouse = !mOverlay.mShowMouse;
         mOverlay.mOn = true;
@@ -83,7 +78,7 @@ bool KivoAppBase::DeveloperKeyDown(int key) {
       mOverlay.mText.clear();
       if (mWidgetManager != nullptr) mWidgetManager->MarkTreeDirty();
       return false;
-    case kKeyF8:
+    case static_cast<int>(VK_F8):
       if (shift) {
         SetHardwareAcceleration(!Is3D(), true);
         ShowMessageBox(std::string("3D-Mode: ") + (Is3D() ? "ON" : "OFF"), "Mode Switch", MB_OK);
@@ -103,7 +98,7 @@ bool KivoAppBase::DeveloperKeyDown(int key) {
         ShowMessageBox(text, "Video Stats", MB_OK);
       }
       return true;
-    case kKeyF10:
+    case static_cast<int>(VK_F10):
       if (ctrl) {
         mFrameLoop.mUpdateMultiplier = mFrameLoop.mUpdateMultiplier == 1.0 ? 0.25 : 1.0;
       } else if (shift) {
@@ -113,7 +108,7 @@ bool KivoAppBase::DeveloperKeyDown(int key) {
         mFrameLoop.mSingleStep = SingleStep::kStepRequested;
       }
       return true;
-    case kKeyF11: {
+    case static_cast<int>(VK_F11): {
       if (shift) return false;  // the image dump is not built yet
       const std::string folder = GetUserDataFolder() + "_screenshots";
       if (GetUserDataFolder().empty() || !MakeDirectories(folder) ||

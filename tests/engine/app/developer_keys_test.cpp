@@ -16,7 +16,7 @@
 namespace Kivo::test {
 namespace {
 
-constexpr uint32_t kF2 = 0x71, kF3 = 0x72, kF8 = 0x77, kF10 = 0x79, kF11 = 0x7A;
+constexpr uint32_t kF2 = VK_F2, kF3 = VK_F3, kF8 = VK_F8, kF10 = VK_F10, kF11 = VK_F11;
 
 class DeveloperKeysTest : public ::testing::Test {
  protected:
