@@ -199,7 +199,11 @@ void CMapMenu::LevelCompleted() {
     SetText("txtName1", name);
     SetText("txtGlava1", Numbered("article", l + 1));
     SetText("txtEpisode1", Numbered("episode", v + 1));
-    mServices.Saves().BestTimes().RecordTime(l, v, name, static_cast<uint32_t>(playTime));
+    // The one place a best time is recorded (the level only reports the win); a failed
+    // write of "data.dat" is reported, the time stays in memory.
+    Kivo::GameSaves& saves = mServices.Saves();
+    saves.RecordWin(l, v, static_cast<uint32_t>(playTime));
+    for (const std::string& message : saves.TakeMessages()) fprintf(stderr, "%s\n", message.c_str());
 
     if (v + 1 < LevelsOf(l)) {
       player->level = v + 1;

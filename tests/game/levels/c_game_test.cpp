@@ -258,7 +258,10 @@ TEST_F(CGameTest, LevelWithoutAPositiveClockIsUntimedAndStillWinnable) {
     sObj* root = game->Objects().front().get();
     bool set = false;
     for (auto& property : root->mProperties)
-      if (property.first == "_iMinut") property.second = c.minutes, set = true;
+      if (property.first == "_iMinut") {
+        property.second = c.minutes;
+        set = true;
+      }
     if (!set) root->mProperties.emplace_back("_iMinut", c.minutes);
     testing::internal::CaptureStderr();
     game->Setup();
