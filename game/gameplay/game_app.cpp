@@ -17,6 +17,7 @@
 #include "game/levels/c_game.h"
 #include "game/levels/c_game_bonus.h"
 #include "game/scene/data_tables.h"
+#include "game/scene/scene_math.h"
 #include "game/screens/c_base_menu.h"
 #include "game/screens/c_fade.h"
 #include "game/screens/c_loading_menu_game.h"
@@ -117,6 +118,10 @@ Kivo::Matrix4 MakeLookAt(const float eye[3], const float target[3], const float 
 GameApp::GameApp(Kivo::Platform& platform, int argc, const char* const* argv)
     : KivoAppBase(platform) {
   mSounds.fill(-1);
+  // Leaves and particles draw from the game's one generator, so its sequence is the one
+  // every draw of the run advances (given back to the scene layer's stand-in at
+  // destruction).
+  SetSceneRandomRange([this](float from, float to) { return mRandom.RandomRange(from, to); });
   if (argc > 0 && argv != nullptr) {
     SetCommandLine(argc, argv);
     // The tables live in the data folder: enter it now, and tell the engine not to
@@ -167,6 +172,7 @@ GameApp::~GameApp() {
   ProcessDeferredDeletes();
   for (CBaseMenu*& screen : mScreens) {
     if (screen == nullptr) continue;
+    screen->OnLeaveSlot();
     if (manager != nullptr) manager->RemoveWidget(screen);
     delete screen;
     screen = nullptr;
@@ -182,6 +188,7 @@ GameApp::~GameApp() {
   }
   for (int n = 0; n < Kivo::kCursorCount; ++n) SetCursorImage(n, nullptr);
   DestroySceneObjects(mMainObjects);
+  SetSceneRandomRange(nullptr);
   GetDataTables().SetFontSource(nullptr);
   GetDataTables().SetImageLoader(nullptr);
   FreeDataTables();
@@ -385,6 +392,8 @@ void GameApp::SwitchScreen(int newSlot, int closeSlot, int param) {
   if (closeSlot >= 0 && closeSlot < kScreenSlotCount && mScreens[static_cast<size_t>(closeSlot)] != nullptr) {
     CBaseMenu* old = mScreens[static_cast<size_t>(closeSlot)];
     mScreens[static_cast<size_t>(closeSlot)] = nullptr;
+    // Before the next screen is built: what it starts (effects) must outlive this one.
+    old->OnLeaveSlot();
     manager->RemoveWidget(old);
     DeferDelete(old);  // the screen may be inside its own handler right now
   }
@@ -400,6 +409,12 @@ void GameApp::SwitchScreen(int newSlot, int closeSlot, int param) {
         // StartLevel fills the slot; it is filled again below, with the widget added.
         screen = mScreens[SCREEN_LEVEL];
         mScreens[SCREEN_LEVEL] = nullptr;
+      } else {
+        // The content lacks the player's level (StartLevel said which): the map lets the
+        // player choose another one instead of dropping them to the main menu.
+        newSlot = SCREEN_MAP;
+        mFade->mNewSlot = newSlot;
+        if (mScreens[SCREEN_MAP] == nullptr) screen = CreateScreen(SCREEN_MAP, 0);
       }
     } else {
       screen = CreateScreen(newSlot, param);
@@ -420,6 +435,8 @@ void GameApp::SwitchScreen(int newSlot, int closeSlot, int param) {
 }
 
 bool GameApp::StartLevel() {
+  // A profile from an older or larger catalogue plays the nearest level that exists.
+  if (!mLevelsPerLocation.empty()) mSaves.Profiles().ClampProgress(mLevelsPerLocation);
   const Kivo::PlayerRecord* player = mSaves.Profiles().CurrentPlayer();
   int location = player != nullptr ? std::max(0, player->location) : 0;
   int level = player != nullptr ? std::max(0, player->level) : 0;
@@ -427,7 +444,11 @@ bool GameApp::StartLevel() {
   std::snprintf(name, sizeof(name), "Level%d%d", location + 1, level + 1);
   if (!SceneExists(name)) {
     std::snprintf(name, sizeof(name), "LevelBonus%d%d", location + 1, level + 1);
-    if (!SceneExists(name)) return false;
+    if (!SceneExists(name)) {
+      fprintf(stderr, "The game data has no level \"Level%d%d\" or \"%s\" for location %d, level %d.\n",
+              location + 1, level + 1, name, location + 1, level + 1);
+      return false;
+    }
     auto* bonus = new CGameBonus(*this, name, location, level);
     mScreens[SCREEN_LEVEL] = bonus;
     bonus->Setup();

@@ -75,15 +75,19 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource, public GameServ
   // dark point, then reveals. closeSlot -1: close nothing. A request while another fade
   // runs replaces it, continuing from the current darkness.
   void RequestTransition(int newSlot, int closeSlot, int param) override;
-  // Closes closeSlot (if filled), creates the screen of newSlot when the slot is empty
-  // and brings the fade to the front. Slot SCREEN_QUIT ends the application.
+  // Closes closeSlot (if filled: OnLeaveSlot at once, deleted after the current update),
+  // creates the screen of newSlot when the slot is empty and brings the fade to the front.
+  // Slot SCREEN_QUIT ends the application. When StartLevel finds no level for the
+  // player's position, the map is shown instead of the level.
   void SwitchScreen(int newSlot, int closeSlot, int param) override;
   // The screen in a slot, or null (also for slots out of range).
   CBaseMenu* GetScreen(int slot) const override;
   CFade* GetFade() const override { return mFade; }
   // Builds the level of the current player into slot SCREEN_LEVEL and runs its Setup:
   // the hidden-object level "Level<location+1><level+1>", else the bonus level
-  // "LevelBonus<location+1><level+1>"; false when neither record exists.
+  // "LevelBonus<location+1><level+1>". Every player's progress is first kept inside the
+  // loaded catalogue (ClampProgress). False, with a line on stderr, when neither record
+  // exists.
   bool StartLevel();
   void PlayLevelMusic() override;
   void PlayMenuMusic() override;

@@ -76,12 +76,21 @@ CGameBonus::CGameBonus(GameServices& services, const std::string& name, int loca
   if (mKind != kCards) mSprGame = dynamic_cast<sObjSprite*>(FindObject(mObjects, "sprGame"));
 }
 
-CGameBonus::~CGameBonus() {
+void CGameBonus::RestorePictureGrid() {
   // The picture is a shared table image: its former cell grid comes back.
-  if (mPicture != nullptr) {
-    mPicture->mNumCols = mSavedCols;
-    mPicture->mNumRows = mSavedRows;
-  }
+  if (mPicture == nullptr) return;
+  mPicture->mNumCols = mSavedCols;
+  mPicture->mNumRows = mSavedRows;
+  mPicture = nullptr;
+}
+
+void CGameBonus::OnLeaveSlot() {
+  CLevelScreen::OnLeaveSlot();
+  RestorePictureGrid();
+}
+
+CGameBonus::~CGameBonus() {
+  RestorePictureGrid();
   if (mCardBack != nullptr) ReleaseTableImage("card_back");
 }
 

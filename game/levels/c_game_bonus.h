@@ -53,9 +53,13 @@ class CGameBonus : public CLevelScreen {
   CGameBonus(GameServices& services, const std::string& name, int location, int level);
   ~CGameBonus() override;
 
-  // The panel, then the picture's cell grid is set to the puzzle's grid (given back at
-  // destruction).
+  // The panel, then the picture's cell grid is set to the puzzle's grid (given back when
+  // the level leaves its slot, or at destruction when it never did).
   void OnAttached(Kivo::WidgetManager* manager) override;
+  // Gives the picture its former cell grid back before the next screen is built: a
+  // restarted puzzle sets the grid again on the same table image, and must not find it
+  // undone when this level is deleted after it.
+  void OnLeaveSlot() override;
   void Draw(Kivo::Graphics* g) override;
 
   // Tile operations.
@@ -94,6 +98,9 @@ class CGameBonus : public CLevelScreen {
   void BuildTiles();
   SceneQuad GridQuad(int col, int row) const;
   void DrawTile(Kivo::Graphics* g, const BonusTile& tile, int grey);
+
+  // The picture's former cell grid comes back (once); mPicture is then null.
+  void RestorePictureGrid();
 
   Kivo::DDImage* mPicture = nullptr;   // sprGame's image (table image, not owned)
   int mSavedCols = 1, mSavedRows = 1;  // the picture's cell grid before this level

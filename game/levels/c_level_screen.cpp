@@ -3,7 +3,6 @@
 #include "game/levels/c_level_screen.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 
 #include "engine/app/display/dd_interface.h"
@@ -12,7 +11,6 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/graphics.h"
 #include "engine/widgets/widget_manager.h"
-#include "game/persistence/game_saves.h"
 #include "game/scene/data_tables.h"
 #include "game/scene/game_resource_keys.h"
 #include "game/scene/particle_system.h"
@@ -61,8 +59,9 @@ CLevelScreen::CLevelScreen(GameServices& services, const std::string& name,
   Spawn("magicrain2", 100, 50);
 }
 
+void CLevelScreen::OnLeaveSlot() { ResetParticles(); }
+
 CLevelScreen::~CLevelScreen() {
-  ResetParticles();
   // The banner must not keep drawing an image that is about to be deleted.
   if (GetTextBanner().GetImage() == mBannerImage.get()) GetTextBanner().Stop();
   DestroySceneObjects(mHudObjects);
@@ -76,10 +75,22 @@ std::string CLevelScreen::RootProperty(const char* key) const {
 float CLevelScreen::LevelSeconds(int minutes) const { return static_cast<float>(minutes) * 60.0f; }
 
 void CLevelScreen::Setup() {
-  int minutes = ScenePropertyInt(RootProperty("_iMinut"));
+  // A level without a positive clock (a missing, zero, negative or unreadable "_iMinut")
+  // is played untimed: the clock stays disarmed, so it never runs out, the last-minute
+  // banner never shows and the level can only end by being won. (Taken literally such a
+  // clock would expire at once and lose the level when the start delay ends, which no
+  // player could prevent.) The content fault is reported.
+  const std::string minutesText = RootProperty("_iMinut");
+  const float seconds = LevelSeconds(ScenePropertyInt(minutesText));
+  mUntimed = !(seconds > 0);
+  if (mUntimed)
+    fprintf(stderr,
+            "Level \"%s\": \"_iMinut\" is \"%s\", not a positive number of minutes; the level "
+            "is played without a clock.\n",
+            mSceneName.c_str(), minutesText.c_str());
   mWinDelay.Configure(3, [this] { OnWinDelayOver(); });
   mDefeatDelay.Configure(3, [this] { OnDefeatDelayOver(); });
-  mLevelTimer.Configure(LevelSeconds(minutes), [this] { OnTimeUp(); });
+  mLevelTimer.Configure(mUntimed ? 0.0f : seconds, [this] { OnTimeUp(); });
   mHintTimer.Configure(60, [this] { OnHintRecharged(); });
   mStarted = mPaused = mWon = mLost = mTimeUpPending = mWonPending = false;
   mTyped.clear();
@@ -89,7 +100,8 @@ void CLevelScreen::Setup() {
   SetupRules();
   mStarted = true;
   mStartDelay.Arm();
-  mLevelTimer.Arm();
+  if (!mUntimed) mLevelTimer.Arm();
+  if (mUntimed && mProgrTime != nullptr) mProgrTime->SetValue(1.0f);
   mServices.PlayLevelMusic();
 }
 
@@ -148,7 +160,7 @@ void CLevelScreen::Update() {
 
   AddPlayTime(10);
   mLevelTimer.FiringTick();
-  UpdateTimeText();
+  if (!mUntimed) UpdateTimeText();
   mHintTimer.FiringTick();
   if (mHintTimer.Running() && mProgrHint != nullptr)
     mProgrHint->SetValue(1.0f - mHintTimer.remaining / mHintTimer.total);
@@ -161,7 +173,7 @@ void CLevelScreen::Update() {
 
   mStartDelay.Tick();
   UpdateClockRules();
-  if (!mHurryShown && mLevelTimer.remaining <= 60) {
+  if (!mHurryShown && !mUntimed && mLevelTimer.remaining <= 60) {
     ShowMessage(GetText("last_minut"), GetText("hurry_up"), TextBanner::kFadeOut, 40);
     mHurryShown = true;
   }
@@ -279,12 +291,8 @@ void CLevelScreen::OnHintRecharged() {
 
 void CLevelScreen::OnWinDelayOver() {
   mLevelState = kDialogOpen;
-  // The current player's time for their level is kept when it is a best time; the map
-  // counts the level as won and switches the music back.
-  Kivo::GameSaves& saves = mServices.Saves();
-  if (const Kivo::PlayerRecord* player = saves.Profiles().CurrentPlayer())
-    saves.RecordWin(player->location, player->level,
-                    static_cast<uint32_t>(std::max(0, PlayTimeMs())));
+  // The map, told by param 1 that the level was won, records the best time from the play
+  // time, counts the level as won and switches the music back.
   mServices.RequestTransition(SCREEN_MAP, SCREEN_LEVEL, 1);
 }
 

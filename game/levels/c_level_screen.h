@@ -34,9 +34,12 @@ class CLevelScreen : public CBaseMenu {
   CLevelScreen(GameServices& services, const std::string& name, const std::string& panelName,
                int location, int level, int pauseShadeMax);
   ~CLevelScreen() override;
+  // Ends every running effect.
+  void OnLeaveSlot() override;
 
   // Timers, the level's own set-up (SetupRules), start delay, clock, level music. Called
-  // once right after construction.
+  // once right after construction. A record without a positive clock makes the level
+  // untimed (mUntimed, reported on stderr).
   void Setup();
 
   void OnAttached(Kivo::WidgetManager* manager) override;
@@ -71,6 +74,8 @@ class CLevelScreen : public CBaseMenu {
   bool mWonPending = false, mWon = false, mTimeUpPending = false, mLost = false;
   int mPauseShade = 0;  // alpha 0..pauseShadeMax
   bool mHurryShown = false;
+  // No positive clock in the record ("_iMinut"): no countdown, no time-up, no defeat.
+  bool mUntimed = false;
   int mLocation = 0, mLevel = 0;
   SceneObjectList& HudObjects() { return mHudObjects; }
 

@@ -4,6 +4,7 @@
 //   "data.dat"     best times (BestTimeList), written whenever a best time changes
 //   "profile.dat"  players (PlayerProfiles), written once at shutdown
 //   "game.log"     only made to exist
+//   "highscore.dat" never written and never read (no part of the game uses its table)
 //
 // Main thread only. Nothing throws; what went wrong is collected for the caller to show.
 #pragma once

@@ -37,6 +37,12 @@ class CBaseMenu : public Kivo::Widget, public sListener {
   virtual void OnScreenMouseUp(int x, int y, int clickCount);
   // Set while the application window is inactive.
   virtual void SetPaused(bool paused) { mPaused = paused; }
+  // Called by the application when this screen leaves its slot, before the next screen
+  // is built; the screen itself is deleted later (after the current update). A screen
+  // ends here what it started in process-wide state (running effects, the banner, the
+  // cell grid of a shared table image), so that deleting it cannot undo what the next
+  // screen has just started. Called at most once; empty here.
+  virtual void OnLeaveSlot() {}
   bool IsPaused() const { return mPaused; }
 
   const std::string& GetSceneName() const { return mSceneName; }

@@ -31,7 +31,7 @@ void CMainMenu::RefreshWelcome() {
     welcome->mText = mWelcomeFormat + " " + std::string(player->Name());
 }
 
-CMainMenu::~CMainMenu() { ResetParticles(); }
+void CMainMenu::OnLeaveSlot() { ResetParticles(); }
 
 void CMainMenu::Update() {
   CBaseMenu::Update();

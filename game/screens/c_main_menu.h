@@ -10,7 +10,7 @@ class CMainMenu : public CBaseMenu {
  public:
   CMainMenu(GameServices& services, const std::string& name);
   // Ends every running effect.
-  ~CMainMenu() override;
+  void OnLeaveSlot() override;
   void OnAttached(Kivo::WidgetManager* manager) override;
   void Update() override;
   // The scene, then the running particle effects.

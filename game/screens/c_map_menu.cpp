@@ -45,6 +45,10 @@ CMapMenu::CMapMenu(GameServices& services, const std::string& name, bool won)
   mHeroPicOld = dynamic_cast<sObjSprite*>(Find("sprDynPicOld"));
   mDescBox = dynamic_cast<sObjText*>(Find("txtDyn"));
 
+  // A profile from an older or larger catalogue is shown at the nearest place that exists
+  // (its level buttons and "btnContinue" then lead to a level that can be started).
+  const std::vector<int>& catalogue = mServices.GetLevelsPerLocation();
+  if (!catalogue.empty()) mServices.Saves().Profiles().ClampProgress(catalogue);
   const Kivo::PlayerRecord* player = CurrentPlayer(mServices);
   const int reached = player != nullptr ? player->reachedLocation : 0;
   // The location items move from the screen's list into the carousel, which owns them.
@@ -113,8 +117,9 @@ CMapMenu::CMapMenu(GameServices& services, const std::string& name, bool won)
   }
 }
 
+void CMapMenu::OnLeaveSlot() { ResetParticles(); }
+
 CMapMenu::~CMapMenu() {
-  ResetParticles();
   // The game-wide banner must not keep drawing the description image freed with this screen.
   TextBanner& banner = GetTextBanner();
   if (mDescImage != nullptr && banner.GetImage() == mDescImage.get()) banner.Stop();
@@ -194,7 +199,11 @@ void CMapMenu::LevelCompleted() {
     SetText("txtName1", name);
     SetText("txtGlava1", Numbered("article", l + 1));
     SetText("txtEpisode1", Numbered("episode", v + 1));
-    mServices.Saves().BestTimes().RecordTime(l, v, name, static_cast<uint32_t>(playTime));
+    // The one place a best time is recorded (the level only reports the win); a failed
+    // write of "data.dat" is reported, the time stays in memory.
+    Kivo::GameSaves& saves = mServices.Saves();
+    saves.RecordWin(l, v, static_cast<uint32_t>(playTime));
+    for (const std::string& message : saves.TakeMessages()) fprintf(stderr, "%s\n", message.c_str());
 
     if (v + 1 < LevelsOf(l)) {
       player->level = v + 1;

@@ -41,8 +41,11 @@ struct MapCountdown {
 class CMapMenu : public CBaseMenu {
  public:
   CMapMenu(GameServices& services, const std::string& name, bool won);
-  // Ends every running effect and gives back the borrowed images; then the base.
+  // Stops the banner when it shows this screen's description and gives back the
+  // borrowed images; then the base.
   ~CMapMenu() override;
+  // Ends every running effect.
+  void OnLeaveSlot() override;
 
   void OnAttached(Kivo::WidgetManager* manager) override;
   void Update() override;

@@ -6,7 +6,7 @@
 CMenuWin::CMenuWin(GameServices& services, const std::string& name)
     : CBaseMenu(services, name) {}
 
-CMenuWin::~CMenuWin() { ResetParticles(); }
+void CMenuWin::OnLeaveSlot() { ResetParticles(); }
 
 void CMenuWin::Update() {
   CBaseMenu::Update();

@@ -10,8 +10,8 @@
 class CMenuWin : public CBaseMenu {
  public:
   CMenuWin(GameServices& services, const std::string& name);
-  // Ends every running effect; then the base.
-  ~CMenuWin() override;
+  // Ends every running effect.
+  void OnLeaveSlot() override;
   void Update() override;
   // The scene, then the running particle effects.
   void Draw(Kivo::Graphics* g) override;

@@ -53,7 +53,9 @@ class GameServices {
   // Starts a fade: covers the window, then SwitchScreen(newSlot, closeSlot, param) at the
   // dark point, then reveals. closeSlot -1: close nothing.
   virtual void RequestTransition(int newSlot, int closeSlot, int param) = 0;
-  // Closes closeSlot (if filled) and creates the screen of newSlot (the fade calls this).
+  // Closes closeSlot (if filled: its OnLeaveSlot runs before the next screen is built,
+  // its deletion follows after the update) and creates the screen of newSlot (the fade
+  // calls this).
   virtual void SwitchScreen(int newSlot, int closeSlot, int param) = 0;
   // The screen in a slot, or null (also for slots out of range). Not owned.
   virtual CBaseMenu* GetScreen(int slot) const = 0;

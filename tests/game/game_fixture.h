@@ -26,6 +26,7 @@
 #include "game/persistence/player_profiles.h"
 #include "game/scene/s_obj.h"
 #include "game/screens/c_base_menu.h"
+#include "game/screens/c_map_menu.h"
 #include "support/temp_dir.h"
 
 namespace Kivo::test {
@@ -93,6 +94,19 @@ class GameFixture : public ::testing::Test {
     profiles.CurrentPlayer()->level = level;
     mApp->SwitchScreen(SCREEN_LEVEL, SCREEN_LOADING, 0);
     return mApp->GetScreen(SCREEN_LEVEL);
+  }
+
+  // After a won level asked for the map: runs the loop until the map has applied the
+  // result (best time recorded, progress advanced). Null, with a failure, when it never
+  // does.
+  CMapMenu* FollowToMapResult() {
+    CMapMenu* map = nullptr;
+    bool applied = RunUntil([&] {
+      map = dynamic_cast<CMapMenu*>(mApp->GetScreen(SCREEN_MAP));
+      return map != nullptr && map->mResultApplied;
+    }, std::chrono::seconds(300));
+    EXPECT_TRUE(applied) << "the map never applied the won level";
+    return applied ? map : nullptr;
   }
 
   // A full click (move, press, release) at the centre of the scene object `name` of

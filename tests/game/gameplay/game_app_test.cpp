@@ -1,6 +1,8 @@
 // The game application on the built default content (<build>/game), in-process on the
 // null platform with a fake clock: start-up, the loading screen while the loading thread
-// runs, the click that fades to the main menu, the menu's objects and picture, and Quit.
+// runs, the click that fades to the main menu, the menu's objects and picture, and Quit;
+// screen changes that keep the next screen's effects, a level missing from the content,
+// and the game's generator as the scene layer's random source.
 // Skipped when the content has not been built (cmake --build <build> --target content).
 #include <gtest/gtest.h>
 
@@ -12,17 +14,23 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/dd_image.h"
 #include "engine/platform/null/null_platform.h"
 #include "engine/platform/registry_store.h"
 #include "engine/platform/sdl/sdl_platform.h"
 #include "game/gameplay/game_app.h"
+#include "game/gameplay/game_random.h"
+#include "game/levels/c_game_bonus.h"
 #include "game/persistence/player_profiles.h"
 #include "game/scene/data_tables.h"
+#include "game/scene/particle_system.h"
+#include "game/scene/scene_math.h"
 #include "game/scene/s_obj_sprite.h"
 #include "game/scene/s_obj_list_controls.h"
 #include "game/screens/c_base_dialog.h"
 #include "game/screens/c_base_menu.h"
 #include "game/screens/c_fade.h"
+#include "game/screens/c_map_menu.h"
 #include "game/game_fixture.h"
 #include "support/temp_dir.h"
 
@@ -194,6 +202,128 @@ TEST_F(GameAppTest, MainMenuGreetsTheCurrentPlayer) {
   auto* welcome = dynamic_cast<sObjText*>(mApp->GetScreen(SCREEN_MAIN_MENU)->Find("welcome"));
   ASSERT_NE(welcome, nullptr);
   EXPECT_EQ(welcome->mText, GetText(GetProperty(welcome, "_keyText")) + " Ann");
+}
+
+
+// [SECTION] Screen changes, the level catalogue and the random source
+
+// Exposes the level counts the loading thread filled, so a test can offer a level that
+// the content lacks.
+class CatalogueTestApp : public GameTestApp {
+ public:
+  using GameTestApp::GameTestApp;
+  void SetLevelsPerLocation(std::vector<int> levels) { mLevelsPerLocation = std::move(levels); }
+};
+
+class ScreenChangeTest : public GameFixture<CatalogueTestApp> {
+ protected:
+  // Emitters of the effect `name` that still emit or wait (time left not 0).
+  int RunningEmitters(const char* name) {
+    EffectTemplate* effect = mApp->GetEffect(name);
+    if (effect == nullptr || effect->mRecords.empty()) return -1;
+    const Kivo::EmitterRecord* first = effect->mRecords.data();
+    const Kivo::EmitterRecord* end = first + effect->mRecords.size();
+    int count = 0;
+    for (const CEmmiter& emitter : GetParticleSystem().GetEmitters())
+      if (emitter.mInUse && emitter.mTimeLeft > 0 && emitter.mRecord >= first && emitter.mRecord < end)
+        ++count;
+    return count;
+  }
+  // Requests the transition and runs the loop until the screens were swapped and the
+  // closed screen's deferred deletion has run (a few updates into the reveal).
+  void SwitchThroughFade(int newSlot, int closeSlot, int param) {
+    mApp->RequestTransition(newSlot, closeSlot, param);
+    ASSERT_TRUE(RunUntil([&] { return mApp->GetFade()->mState == CFade::kRevealing; }));
+    for (int i = 0; i < 3; ++i) mApp->UpdateApp();
+  }
+};
+
+// The next screen starts its effects while it is built; the closed screen is deleted after
+// that update and must not end them (the level's "magicrain2" on every start and replay,
+// the map's sparkles after a won level). A restarted puzzle keeps its picture's grid.
+TEST_F(ScreenChangeTest, EffectsOfTheNextScreenOutliveTheClosedOne) {
+  struct Case {
+    const char* what;
+    int location, level;  // where the level is started (0-based)
+    int newSlot, param;   // the transition requested from the level
+    std::vector<const char*> effects;  // must still run in the next screen
+  };
+  const Case cases[] = {
+      {"replaying a hidden-object level", 0, 0, SCREEN_LEVEL, 0, {"magicrain2"}},
+      {"the map after a won level", 0, 0, SCREEN_MAP, 1, {"magicrain", "trismall"}},
+      {"replaying a swap puzzle (Start over)", 0, 3, SCREEN_LEVEL, 0, {"magicrain2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mApp.reset();
+    CBaseMenu* level = StartAtLevel(&mNullPlatform, c.location, c.level);
+    ASSERT_NE(level, nullptr);
+    SwitchThroughFade(c.newSlot, SCREEN_LEVEL, c.param);
+    CBaseMenu* next = mApp->GetScreen(c.newSlot);
+    ASSERT_NE(next, nullptr);
+    for (const char* effect : c.effects)
+      EXPECT_GT(RunningEmitters(effect), 0) << effect << " ended with the closed screen";
+    if (auto* bonus = dynamic_cast<CGameBonus*>(next)) {
+      auto* sprite = dynamic_cast<sObjSprite*>(bonus->Find("sprGame"));
+      ASSERT_NE(sprite, nullptr);
+      ASSERT_NE(sprite->mImage, nullptr);
+      EXPECT_EQ(sprite->mImage->mNumCols, bonus->mNumQuad)
+          << "the closed puzzle gave its picture's grid back over the restarted one";
+      EXPECT_EQ(sprite->mImage->mNumRows, bonus->mNumQuad);
+    }
+  }
+}
+
+// A position with no level record in the content is reported and shows the map.
+TEST_F(ScreenChangeTest, MissingLevelRecordIsReportedAndShowsTheMap) {
+  ASSERT_TRUE(StartGame(mNullPlatform));
+  ASSERT_TRUE(RunUntil([&] { return mApp->GetLoadingState() != LOADING_RUNNING; },
+                       std::chrono::seconds(120)));
+  PlayerProfiles& profiles = mApp->Saves().Profiles();
+  ASSERT_TRUE(profiles.CreatePlayer("Tester", false, false));
+  // The catalogue promises a fifth level in the first location; the content has none.
+  mApp->SetLevelsPerLocation({5, 4, 4, 4});
+  profiles.CurrentPlayer()->level = 4;
+  testing::internal::CaptureStderr();
+  mApp->RequestTransition(SCREEN_LEVEL, SCREEN_LOADING, 0);
+  const bool switched = RunUntil([&] { return mApp->GetFade()->mState == CFade::kRevealing; });
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(switched);
+  EXPECT_EQ(mApp->GetScreen(SCREEN_LEVEL), nullptr);
+  EXPECT_EQ(mApp->GetScreen(SCREEN_MAIN_MENU), nullptr) << "not dropped to the main menu";
+  EXPECT_NE(dynamic_cast<CMapMenu*>(mApp->GetScreen(SCREEN_MAP)), nullptr) << "the map instead";
+  EXPECT_EQ(mApp->GetFade()->mNewSlot, SCREEN_MAP) << "the map gets the focus after the fade";
+  EXPECT_NE(err.find("Level15"), std::string::npos) << "stderr: " << err;
+  EXPECT_NE(err.find("LevelBonus15"), std::string::npos) << "stderr: " << err;
+}
+
+// Leaves and particles draw from the game's generator: every draw advances its state as
+// RandomRange does, and the game's destruction gives the scene layer its stand-in back.
+TEST_F(ScreenChangeTest, SceneDrawsAdvanceTheGamesGenerator) {
+  CBaseMenu* level = StartAtLevel(&mNullPlatform, 0, 0);
+  ASSERT_NE(level, nullptr);
+  GameRandom expected;
+  for (uint32_t seed : {0u, 1u, 0xDEADBEEFu}) {
+    mApp->Random().Seed(seed);
+    expected.Seed(seed);
+    const float got = SceneRandomRange(0, 1);
+    EXPECT_EQ(got, expected.RandomRange(0, 1)) << "seed " << seed;
+    EXPECT_EQ(mApp->Random().GetState(), expected.GetState()) << "seed " << seed;
+    EXPECT_EQ(SceneRandomRange(3, 3), 3.0f) << "an empty span draws nothing";
+    EXPECT_EQ(mApp->Random().GetState(), expected.GetState()) << "seed " << seed;
+  }
+  // Particles born in an update sample their shapes from the game's sequence.
+  ResetParticles();
+  ASSERT_NE(SpawnEffect(*mApp->GetEffect("fw1"), 400, 300), nullptr);
+  mApp->Random().Seed(42);
+  for (int i = 0; i < 200 && GetParticleSystem().GetLiveCount() == 0; ++i) UpdateParticles();
+  ASSERT_GT(GetParticleSystem().GetLiveCount(), 0);
+  EXPECT_NE(mApp->Random().GetState(), 42u) << "particle births draw from the game's generator";
+  ResetParticles();
+  mApp.reset();
+  const float standIn = SceneRandomRange(0, 1);
+  EXPECT_GE(standIn, 0.0f);
+  EXPECT_LT(standIn, 1.0f);
 }
 
 }  // namespace

@@ -72,8 +72,8 @@ class CGameBonusTest : public GameFixture<BonusTestApp> {
   }
   static bool Home(const BonusTile& t) { return t.col == t.homeCol && t.row == t.homeRow; }
 
-  // After a win: three seconds later the map is asked for with the won flag and the
-  // player's time is kept.
+  // After a win: three seconds later the map is asked for with the won flag; the map
+  // keeps the player's time.
   void ExpectWonAndRecorded(CGameBonus* game, int location, int level) {
     Step(game, 2);
     EXPECT_TRUE(game->mWon);
@@ -82,6 +82,9 @@ class CGameBonusTest : public GameFixture<BonusTestApp> {
     EXPECT_EQ(game->mLevelState, CGameBonus::kDialogOpen);
     EXPECT_EQ(mApp->GetFade()->mNewSlot, SCREEN_MAP);
     EXPECT_EQ(mApp->GetFade()->mParam, 1);
+    EXPECT_TRUE(mApp->Saves().BestTimes().Records().empty())
+        << "the level leaves the best time to the map";
+    ASSERT_NE(FollowToMapResult(), nullptr);
     const auto& records = mApp->Saves().BestTimes().Records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].location, location);

@@ -150,6 +150,9 @@ TEST_F(CGameTest, ClickOnAnItemFindsItAndEveryItemFoundWinsAndRecordsTheTime) {
   EXPECT_EQ(mApp->GetFade()->mNewSlot, SCREEN_MAP);
   EXPECT_EQ(mApp->GetFade()->mCloseSlot, SCREEN_LEVEL);
   EXPECT_EQ(mApp->GetFade()->mParam, 1);
+  EXPECT_TRUE(mApp->Saves().BestTimes().Records().empty())
+      << "the level leaves the best time to the map";
+  ASSERT_NE(FollowToMapResult(), nullptr);
   const auto& records = mApp->Saves().BestTimes().Records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].location, 0);
@@ -235,6 +238,51 @@ TEST_F(CGameTest, TimeRunningOutLosesAndLeavesTheLevelWithoutTheWonFlag) {
   EXPECT_EQ(game->mLevelState, CGame::kDialogOpen);
   EXPECT_NE(mApp->FindDialog(kDialogGameMenuId), nullptr) << "the defeat menu opens";
   EXPECT_TRUE(mApp->Saves().BestTimes().Records().empty()) << "a defeat records no time";
+}
+
+// A record without a positive clock plays untimed: no time-up, no last-minute banner, no
+// defeat; the level is still won and left for the map. A usable clock stays a clock.
+TEST_F(CGameTest, LevelWithoutAPositiveClockIsUntimedAndStillWinnable) {
+  struct Case {
+    const char* minutes;  // the root's "_iMinut"
+    bool untimed;
+    float total;  // s, the clock's length when timed
+  };
+  const Case cases[] = {{"0", true, 0}, {"-3", true, 0}, {"soon", true, 0}, {"", true, 0},
+                        {"2", false, 120}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("_iMinut \"") + c.minutes + "\"");
+    mApp.reset();
+    CGame* game = StartLevelScreen(false);
+    ASSERT_NE(game, nullptr);
+    sObj* root = game->Objects().front().get();
+    bool set = false;
+    for (auto& property : root->mProperties)
+      if (property.first == "_iMinut") {
+        property.second = c.minutes;
+        set = true;
+      }
+    if (!set) root->mProperties.emplace_back("_iMinut", c.minutes);
+    testing::internal::CaptureStderr();
+    game->Setup();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(game->mUntimed, c.untimed);
+    EXPECT_EQ(err.find("_iMinut") != std::string::npos, c.untimed) << "reported: " << err;
+    if (!c.untimed) {
+      EXPECT_FLOAT_EQ(game->mLevelTimer.total, c.total);
+      continue;
+    }
+    BeginPlay(game);
+    Step(game, 1000);
+    EXPECT_FALSE(game->mLost) << "no clock runs out";
+    EXPECT_FALSE(game->mTimeUpPending);
+    EXPECT_FALSE(game->mHurryShown) << "no last-minute banner";
+    for (char ch : std::string("gorpy")) game->KeyChar(ch);
+    EXPECT_TRUE(game->mWon);
+    Step(game, 305);
+    EXPECT_EQ(mApp->GetFade()->mNewSlot, SCREEN_MAP) << "the won level ends";
+    EXPECT_EQ(mApp->GetFade()->mParam, 1);
+  }
 }
 
 TEST_F(CGameTest, ListModeOffersFiveItemsAndTheListMovesUpWhenOneArrives) {

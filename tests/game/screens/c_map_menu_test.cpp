@@ -193,6 +193,38 @@ TEST_F(MapMenuTest, ContinueRequestsTheLevelSlot) {
   EXPECT_EQ(mApp->GetScreen(SCREEN_MAP), nullptr);
 }
 
+// Progress stored past the end of the catalogue (an older profile, a changed catalogue)
+// is shown at the nearest place that exists, and "btnContinue" starts that level.
+TEST_F(MapMenuTest, ProgressPastTheCatalogueShowsTheLastValidLevelAndPlaysIt) {
+  struct Case {
+    const char* what;
+    Progress stored, shown;
+  };
+  const Case cases[] = {
+      {"level past its location", {0, 0, 7, 7}, {0, 0, 3, 3}},
+      {"location past the map", {9, 9, 1, 2}, {3, 3, 1, 2}},
+      {"both past the end", {6, 12, 5, 9}, {3, 3, 3, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mApp.reset();
+    fs::remove(mDir.File("profile.dat"));
+    WriteSaves(c.stored);
+    Start();
+    CMapMenu* map = EnterMap(false);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(Player().location, c.shown.location);
+    EXPECT_EQ(Player().reachedLocation, c.shown.reachedLocation);
+    EXPECT_EQ(Player().level, c.shown.level);
+    EXPECT_EQ(Player().reachedLevel, c.shown.reachedLevel);
+    EXPECT_EQ(map->mSlide->mSelected, c.shown.location);
+    map->OnClick("btnContinue");
+    ASSERT_TRUE(RunUntil([&] { return Shown(SCREEN_LEVEL) || Shown(SCREEN_MAIN_MENU); }));
+    EXPECT_NE(mApp->GetScreen(SCREEN_LEVEL), nullptr) << "the selected level starts";
+    EXPECT_EQ(mApp->GetScreen(SCREEN_MAIN_MENU), nullptr) << "not dropped to the main menu";
+  }
+}
+
 // After a won level: 2 s with input ignored, then the result, the best time and the
 // progress; the next level of the same location is selected.
 TEST_F(MapMenuTest, WonLevelRecordsTimeAndAdvancesAfterTheDelay) {
