@@ -76,21 +76,19 @@ float CLevelScreen::LevelSeconds(int minutes) const { return static_cast<float>(
 
 void CLevelScreen::Setup() {
   // A level without a positive clock (a missing, zero, negative or unreadable "_iMinut")
-  // is played untimed: the clock stays disarmed, so it never runs out, the last-minute
-  // banner never shows and the level can only end by being won. (Taken literally such a
-  // clock would expire at once and lose the level when the start delay ends, which no
-  // player could prevent.) The content fault is reported.
+  // gets a clock of 0: it runs out on the first playing update and the level is lost when
+  // the start delay ends. It never hangs without an end; the content fault is reported.
   const std::string minutesText = RootProperty("_iMinut");
-  const float seconds = LevelSeconds(ScenePropertyInt(minutesText));
-  mUntimed = !(seconds > 0);
-  if (mUntimed)
+  const float seconds = std::max(0.0f, LevelSeconds(ScenePropertyInt(minutesText)));
+  if (!(seconds > 0)) {
     fprintf(stderr,
-            "Level \"%s\": \"_iMinut\" is \"%s\", not a positive number of minutes; the level "
-            "is played without a clock.\n",
+            "Level \"%s\": \"_iMinut\" is \"%s\", not a positive number of minutes; the clock "
+            "runs out at once and the level is lost when the start delay ends.\n",
             mSceneName.c_str(), minutesText.c_str());
+  }
   mWinDelay.Configure(3, [this] { OnWinDelayOver(); });
   mDefeatDelay.Configure(3, [this] { OnDefeatDelayOver(); });
-  mLevelTimer.Configure(mUntimed ? 0.0f : seconds, [this] { OnTimeUp(); });
+  mLevelTimer.Configure(seconds, [this] { OnTimeUp(); });
   mHintTimer.Configure(60, [this] { OnHintRecharged(); });
   mStarted = mPaused = mWon = mLost = mTimeUpPending = mWonPending = false;
   mTyped.clear();
@@ -100,8 +98,7 @@ void CLevelScreen::Setup() {
   SetupRules();
   mStarted = true;
   mStartDelay.Arm();
-  if (!mUntimed) mLevelTimer.Arm();
-  if (mUntimed && mProgrTime != nullptr) mProgrTime->SetValue(1.0f);
+  mLevelTimer.Arm();
   mServices.PlayLevelMusic();
 }
 
@@ -160,7 +157,7 @@ void CLevelScreen::Update() {
 
   AddPlayTime(10);
   mLevelTimer.FiringTick();
-  if (!mUntimed) UpdateTimeText();
+  UpdateTimeText();
   mHintTimer.FiringTick();
   if (mHintTimer.Running() && mProgrHint != nullptr)
     mProgrHint->SetValue(1.0f - mHintTimer.remaining / mHintTimer.total);
@@ -173,7 +170,7 @@ void CLevelScreen::Update() {
 
   mStartDelay.Tick();
   UpdateClockRules();
-  if (!mHurryShown && !mUntimed && mLevelTimer.remaining <= 60) {
+  if (!mHurryShown && mLevelTimer.remaining <= 60) {
     ShowMessage(GetText("last_minut"), GetText("hurry_up"), TextBanner::kFadeOut, 40);
     mHurryShown = true;
   }

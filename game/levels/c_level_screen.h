@@ -38,8 +38,8 @@ class CLevelScreen : public CBaseMenu {
   void OnLeaveSlot() override;
 
   // Timers, the level's own set-up (SetupRules), start delay, clock, level music. Called
-  // once right after construction. A record without a positive clock makes the level
-  // untimed (mUntimed, reported on stderr).
+  // once right after construction. A record without a positive clock gets a clock of 0
+  // (lost when the start delay ends; reported on stderr).
   void Setup();
 
   void OnAttached(Kivo::WidgetManager* manager) override;
@@ -74,8 +74,6 @@ class CLevelScreen : public CBaseMenu {
   bool mWonPending = false, mWon = false, mTimeUpPending = false, mLost = false;
   int mPauseShade = 0;  // alpha 0..pauseShadeMax
   bool mHurryShown = false;
-  // No positive clock in the record ("_iMinut"): no countdown, no time-up, no defeat.
-  bool mUntimed = false;
   int mLocation = 0, mLevel = 0;
   SceneObjectList& HudObjects() { return mHudObjects; }
 

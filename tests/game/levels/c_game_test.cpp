@@ -242,11 +242,11 @@ TEST_F(CGameTest, TimeRunningOutLosesAndLeavesTheLevelWithoutTheWonFlag) {
 
 // A record without a positive clock plays untimed: no time-up, no last-minute banner, no
 // defeat; the level is still won and left for the map. A usable clock stays a clock.
-TEST_F(CGameTest, LevelWithoutAPositiveClockIsUntimedAndStillWinnable) {
+TEST_F(CGameTest, LevelWithoutAPositiveClockIsReportedAndLostWhenTheStartDelayEnds) {
   struct Case {
     const char* minutes;  // the root's "_iMinut"
-    bool untimed;
-    float total;  // s, the clock's length when timed
+    bool noClock;
+    float total;  // s, the clock's length
   };
   const Case cases[] = {{"0", true, 0}, {"-3", true, 0}, {"soon", true, 0}, {"", true, 0},
                         {"2", false, 120}};
@@ -266,22 +266,12 @@ TEST_F(CGameTest, LevelWithoutAPositiveClockIsUntimedAndStillWinnable) {
     testing::internal::CaptureStderr();
     game->Setup();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(game->mUntimed, c.untimed);
-    EXPECT_EQ(err.find("_iMinut") != std::string::npos, c.untimed) << "reported: " << err;
-    if (!c.untimed) {
-      EXPECT_FLOAT_EQ(game->mLevelTimer.total, c.total);
-      continue;
-    }
+    EXPECT_FLOAT_EQ(game->mLevelTimer.total, c.total);
+    EXPECT_EQ(err.find("_iMinut") != std::string::npos, c.noClock) << "reported: " << err;
+    if (!c.noClock) continue;
     BeginPlay(game);
-    Step(game, 1000);
-    EXPECT_FALSE(game->mLost) << "no clock runs out";
-    EXPECT_FALSE(game->mTimeUpPending);
-    EXPECT_FALSE(game->mHurryShown) << "no last-minute banner";
-    for (char ch : std::string("gorpy")) game->KeyChar(ch);
-    EXPECT_TRUE(game->mWon);
-    Step(game, 305);
-    EXPECT_EQ(mApp->GetFade()->mNewSlot, SCREEN_MAP) << "the won level ends";
-    EXPECT_EQ(mApp->GetFade()->mParam, 1);
+    Step(game, 400);
+    EXPECT_TRUE(game->mLost) << "the clock of 0 runs out and the level ends, lost";
   }
 }
 
