@@ -678,10 +678,14 @@ void MemoryImage::Blt(Image* sourceImage, int x, int y, const Rect& srcRectIn,
     return;
   }
 
-  raster::SourcePixels sp(source);
+  // Only the rectangle read is expanded from a palettized source; src is moved into the
+  // expanded block's coordinates.
+  raster::SourcePixels sp(source, src);
   const uint32_t* sbits = sp.Bits();
   if (!sbits) return;
   const int sw = sp.Width();
+  src.mX -= sp.OriginX();
+  src.mY -= sp.OriginY();
 
   if (drawMode == DRAW_MODE_NORMAL) {
     if (mod.mWhite && !mHasAlpha && !mHasTrans) {

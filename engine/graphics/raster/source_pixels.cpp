@@ -4,17 +4,29 @@
 
 namespace Kivo::raster {
 
-SourcePixels::SourcePixels(MemoryImage* source) {
+SourcePixels::SourcePixels(MemoryImage* source)
+    : SourcePixels(source, Rect(0, 0, source != nullptr ? source->GetWidth() : 0,
+                                source != nullptr ? source->GetHeight() : 0)) {}
+
+SourcePixels::SourcePixels(MemoryImage* source, const Rect& region) {
   if (source == nullptr || source->GetWidth() <= 0 || source->GetHeight() <= 0) return;
   mWidth = source->GetWidth();
   mHeight = source->GetHeight();
   if (source->IsPalettized()) {
+    const Rect area = region.Intersection(Rect(0, 0, mWidth, mHeight));
     const uint32_t* table = source->GetColorTable();
     const uint8_t* indices = source->GetColorIndices();
-    size_t n = static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight);
-    mExpanded.resize(n);
-    for (size_t i = 0; i < n; ++i) mExpanded[i] = table[indices[i]];
-    mBits = mExpanded.data();
+    mExpanded.resize(static_cast<size_t>(area.mWidth) * static_cast<size_t>(area.mHeight));
+    for (int y = 0; y < area.mHeight; ++y) {
+      const uint8_t* row = indices + static_cast<size_t>(area.mY + y) * mWidth + area.mX;
+      uint32_t* out = mExpanded.data() + static_cast<size_t>(y) * area.mWidth;
+      for (int x = 0; x < area.mWidth; ++x) out[x] = table[row[x]];
+    }
+    mOriginX = area.mX;
+    mOriginY = area.mY;
+    mWidth = area.mWidth;
+    mHeight = area.mHeight;
+    mBits = mExpanded.empty() ? nullptr : mExpanded.data();
   } else {
     mBits = source->GetBits();
   }
