@@ -3,7 +3,7 @@
 // the "-changedir=<folder>" switch that starts the game in it, a registry store in a
 // second temporary folder, a null platform (of type NullPlatformT, for tests that count
 // frames), room for an SDL platform, and the application slot mApp. Tests are skipped
-// when the content has not been built (cmake --build <build> --target content).
+// when the content has not been built (kBuildContentHint says how).
 //
 // Teardown ends the application first (it writes "profile.dat" into the game folder),
 // then returns to the working directory the test started in (the game changes into its
@@ -35,7 +35,7 @@ class GameFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(kGameContent / "data" / "data.dtm"))
-      GTEST_SKIP() << "build the content target first: " << kGameContent;
+      GTEST_SKIP() << "no game data in " << kGameContent << ": " << kBuildContentHint;
     char buffer[4096];
     ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
     mOldDir = buffer;
