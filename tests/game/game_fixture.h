@@ -3,7 +3,7 @@
 // the "-changedir=<folder>" switch that starts the game in it, a registry store in a
 // second temporary folder, a null platform (of type NullPlatformT, for tests that count
 // frames), room for an SDL platform, and the application slot mApp. Tests are skipped
-// when the content has not been built (cmake --build <build> --target content).
+// when the content has not been built (kBuildContentHint says how).
 //
 // Teardown ends the application first (it writes "profile.dat" into the game folder),
 // then returns to the working directory the test started in (the game changes into its
@@ -31,12 +31,27 @@
 
 namespace Kivo::test {
 
+// How much longer real-time waits may take in this build: the sanitizer build runs the
+// game 10 to 40 times slower than the release build (every memory access is checked), and
+// RunUntil's limits only guard against a game that never gets there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kSlowBuildFactor = 10;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr int kSlowBuildFactor = 10;
+#else
+inline constexpr int kSlowBuildFactor = 1;
+#endif
+#else
+inline constexpr int kSlowBuildFactor = 1;
+#endif
+
 template <class AppT = GameTestApp, class NullPlatformT = NullPlatform>
 class GameFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(kGameContent / "data" / "data.dtm"))
-      GTEST_SKIP() << "build the content target first: " << kGameContent;
+      GTEST_SKIP() << "no game data in " << kGameContent << ": " << kBuildContentHint;
     char buffer[4096];
     ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
     mOldDir = buffer;
@@ -137,11 +152,11 @@ class GameFixture : public ::testing::Test {
   }
 
   // Steps the application's loop until `done` holds; false after `limit` of real time
-  // (the loading thread runs in real time while the loop may run on a fake clock) or
-  // when the application shut down first.
+  // (times kSlowBuildFactor; the loading thread runs in real time while the loop may run
+  // on a fake clock) or when the application shut down first.
   template <class Pred>
   bool RunUntil(Pred done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    auto end = std::chrono::steady_clock::now() + limit;
+    auto end = std::chrono::steady_clock::now() + limit * kSlowBuildFactor;
     while (!done()) {
       if (mApp->IsShutDown() || std::chrono::steady_clock::now() > end) return done();
       mApp->UpdateApp();

@@ -16,9 +16,14 @@
 
 namespace Kivo::test {
 
-// The default game's data, built by the content target.
+// The default game's folder (its data/ is read, never written: every test runs the game
+// in a folder of its own). The content target of the build tree KIVO_CONTENT_TREE makes
+// it: this build tree's, or the release tree's for the sanitizer build.
 inline const std::filesystem::path kGameContent =
-    std::filesystem::path(KIVO_BINARY_DIR) / "game";
+    std::filesystem::path(KIVO_CONTENT_TREE) / "game";
+// What a test that finds no built data tells (CTest's fixture ContentBuild builds it).
+inline const std::string kBuildContentHint =
+    "build the content first: cmake --build " KIVO_CONTENT_TREE " --target content";
 
 class GameTestApp : public GameApp {
  public:

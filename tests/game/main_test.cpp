@@ -77,10 +77,12 @@ TEST(GameProcessTest, RunsAtFullRateWakesOnSecondCopyAndSavesOnSigterm) {
   const std::string binary = std::string(KIVO_BINARY_DIR) + "/bin/kivo";
   if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "build the kivo target first";
 
-  // The game runs in a folder of its own (its save files go there) on the built content.
-  const std::string content = std::string(KIVO_BINARY_DIR) + "/game/data";
+  // The game runs in a folder of its own (its save files go there) on the built content
+  // (the release tree's for the sanitizer build), which it only reads.
+  const std::string content = KIVO_CONTENT_TREE "/game/data";
   if (access((content + "/data.dtm").c_str(), R_OK) != 0)
-    GTEST_SKIP() << "build the content target first";
+    GTEST_SKIP() << "no game data in " << content
+                 << ": build the content first: cmake --build " KIVO_CONTENT_TREE " --target content";
   TempDir dir;
   ASSERT_EQ(mkdir(dir.File("game").c_str(), 0700), 0);
   ASSERT_EQ(symlink(content.c_str(), dir.File("game/data").c_str()), 0);
