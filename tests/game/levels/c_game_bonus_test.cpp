@@ -23,6 +23,7 @@
 #include "game/screens/c_fade.h"
 #include "game/screens/c_game_dialogs.h"
 #include "game/game_fixture.h"
+#include "game/levels/level_steps.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -43,15 +44,8 @@ class CGameBonusTest : public GameFixture<BonusTestApp> {
     return game;
   }
 
-  static void Step(CGameBonus* game, int count) {
-    for (int i = 0; i < count; ++i) game->Update();
-  }
-  // Plays past the goal and the 2-second start delay.
-  static void BeginPlay(CGameBonus* game) {
-    game->mLevelState = CGameBonus::kPlaying;
-    Step(game, 201);
-    ASSERT_FALSE(game->mStartDelay.Running());
-  }
+  static void Step(CGameBonus* game, int count) { level_test::Step(game, count); }
+  static void BeginPlay(CGameBonus* game) { level_test::BeginPlay(game); }
   // Steps until no tile moves (at most 10 s).
   static void Settle(CGameBonus* game) {
     for (int i = 0; i < 1000; ++i) {

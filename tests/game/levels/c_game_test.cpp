@@ -23,6 +23,7 @@
 #include "game/screens/c_game_dialogs.h"
 #include "game/screens/text_banner.h"
 #include "game/game_fixture.h"
+#include "game/levels/level_steps.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -42,17 +43,8 @@ class CGameTest : public GameFixture<LevelTestApp> {
     return game;
   }
 
-  // Runs the level's own update `count` times (the fake clock's loop is not needed).
-  static void Step(CGame* game, int count) {
-    for (int i = 0; i < count; ++i) game->Update();
-  }
-
-  // Plays past the goal and the 2-second start delay.
-  static void BeginPlay(CGame* game) {
-    game->mLevelState = CGame::kPlaying;
-    Step(game, 201);
-    ASSERT_FALSE(game->mStartDelay.Running());
-  }
+  static void Step(CGame* game, int count) { level_test::Step(game, count); }
+  static void BeginPlay(CGame* game) { level_test::BeginPlay(game); }
 
   // A point on an opaque pixel of `item` that no other item still to be found takes.
   static bool PointOn(CGame* game, sObjGameSprite* item, int* x, int* y) {
