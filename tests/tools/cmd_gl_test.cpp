@@ -3,6 +3,8 @@
 // bad scene files.
 #include <gtest/gtest.h>
 
+#include "tools/tool_runner.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -17,25 +19,13 @@
 
 namespace {
 
-struct RunResult {
-  int status = -1;  // exit status; -1 when killed by a signal
-  std::string out;  // stdout and stderr merged
-};
+using RunResult = Kivo::test::ToolRun;
 
 RunResult RunTool(const std::string& args) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("XDG_RUNTIME_DIR", "/tmp/kivo-runtime", 0);
   mkdir("/tmp/kivo-runtime", 0700);
-  RunResult r;
-  std::string cmd = std::string(KIVO_BINARY_DIR) + "/bin/kivo-tool " + args + " 2>&1";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-  int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
+  return Kivo::test::RunKivoTool(args);
 }
 
 bool Contains(const std::string& text, const std::string& part) {

@@ -1,5 +1,7 @@
 // End-to-end runs of the built kivo-tool: pak build/list/cat and xml nodes.
 #include <gtest/gtest.h>
+
+#include "tools/tool_runner.h"
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -17,23 +19,10 @@ namespace {
 
 const std::string kTool = KIVO_BINARY_DIR "/bin/kivo-tool";
 
-struct Result {
-  int status = -1;
-  std::string out;
-};
+using Result = test::ToolRun;
 
-// Runs kivo-tool with args (already shell-quoted), stdout captured, stderr dropped.
-Result Tool(const std::string& args) {
-  Result r;
-  FILE* p = popen((kTool + " " + args + " 2>/dev/null").c_str(), "r");
-  if (p == nullptr) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+// stdout only: stderr is dropped.
+Result Tool(const std::string& args) { return test::RunKivoTool(args, test::ToolStderr::kDropped); }
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 

@@ -2,6 +2,8 @@
 // small Ogg Vorbis fixture; the written WAV is read back and its level, pan, pitch and
 // length checked.
 #include <gtest/gtest.h>
+
+#include "tools/tool_runner.h"
 #include <sys/wait.h>
 
 #include <array>
@@ -20,24 +22,9 @@ namespace {
 
 constexpr int kRate = 44100;
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-};
+using RunResult = Kivo::test::ToolRun;
 
-// Runs kivo-tool with `args` (paths without spaces), stdout and stderr merged.
-RunResult RunTool(const std::string& args) {
-  RunResult r;
-  const std::string cmd = std::string(KIVO_BINARY_DIR) + "/bin/kivo-tool " + args + " 2>&1";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-  const int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+RunResult RunTool(const std::string& args) { return Kivo::test::RunKivoTool(args); }
 
 void Put16(std::vector<uint8_t>& v, uint32_t x) {
   v.push_back(static_cast<uint8_t>(x));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/tool_runner.h"
+
 #include "support/golden.h"
 #include "support/temp_dir.h"
 
@@ -19,22 +21,9 @@ namespace fs = std::filesystem;
 const std::string kTool = std::string(KIVO_BINARY_DIR) + "/bin/kivo-tool";
 const std::string kExample = std::string(KIVO_SOURCE_DIR) + "/tools/examples/hello";
 
-struct Result {
-  int mStatus = -1;
-  std::string mOutput;  // stdout and stderr together
-};
+using Result = Kivo::test::ToolRun;
 
-Result Tool(const std::string& args) {
-  Result r;
-  FILE* p = popen(("'" + kTool + "' " + args + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.mOutput.append(buf, n);
-  const int status = pclose(p);
-  r.mStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+Result Tool(const std::string& args) { return Kivo::test::RunKivoTool(args); }
 
 std::string Q(const std::string& path) { return "'" + path + "'"; }
 
@@ -43,14 +32,14 @@ TEST(ToolExamples, HelloCompilesChecksCleanAndPreviewsAsTheGameWouldShowIt) {
   Kivo::test::TempDir tmp;
   const std::string data = tmp.File("hello/data");
   Result r = Tool("data compile " + Q(kExample + "/src") + " " + Q(data));
-  ASSERT_EQ(r.mStatus, 0) << r.mOutput;
+  ASSERT_EQ(r.status, 0) << r.out;
   r = Tool("data check " + Q(data) + " --root " + Q(kExample) + " --no-screens");
-  EXPECT_EQ(r.mStatus, 0) << r.mOutput;
-  EXPECT_NE(r.mOutput.find("0 error(s), 0 warning(s)"), std::string::npos) << r.mOutput;
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("0 error(s), 0 warning(s)"), std::string::npos) << r.out;
   const std::string png = tmp.File("hello.png");
   r = Tool("data preview " + Q(data) + " mnHello " + Q(png) + " --root " + Q(kExample));
-  ASSERT_EQ(r.mStatus, 0) << r.mOutput;
-  EXPECT_EQ(r.mOutput, "") << "every image, text and font of the example resolves";
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "") << "every image, text and font of the example resolves";
 
   std::vector<uint32_t> pixels;
   int w = 0, h = 0;
@@ -65,8 +54,8 @@ TEST(ToolExamples, HelloCompilesChecksCleanAndPreviewsAsTheGameWouldShowIt) {
 
   // The same preview of a scene the example does not have is an error.
   r = Tool("data preview " + Q(data) + " mnMissing " + Q(tmp.File("none.png")) + " --root " + Q(kExample));
-  EXPECT_EQ(r.mStatus, 1) << r.mOutput;
-  EXPECT_NE(r.mOutput.find("data.dtm: error: no scene named \"mnMissing\""), std::string::npos) << r.mOutput;
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("data.dtm: error: no scene named \"mnMissing\""), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(tmp.File("none.png")));
 }
 

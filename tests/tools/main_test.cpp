@@ -1,6 +1,8 @@
 // kivo-tool's command dispatch, run as a modder would run it.
 #include <gtest/gtest.h>
 
+#include "tools/tool_runner.h"
+
 #include <array>
 #include <cstdio>
 #include <set>
@@ -11,24 +13,9 @@
 
 namespace {
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-};
+using RunResult = Kivo::test::ToolRun;
 
-// Runs kivo-tool with `args` (already shell-quoted by the caller), stdout and stderr merged.
-RunResult RunTool(const std::string& args) {
-  RunResult r;
-  std::string cmd = std::string(KIVO_BINARY_DIR) + "/bin/kivo-tool " + args + " 2>&1";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-  int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+RunResult RunTool(const std::string& args) { return Kivo::test::RunKivoTool(args); }
 
 TEST(KivoToolDispatch, ExitStatusAndOutputPerInvocation) {
   struct Case {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/tool_runner.h"
+
 #include "engine/graphics/fonts/image_font.h"
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/memory_image.h"
@@ -164,13 +166,9 @@ TEST_F(FontSheetTest, EqualInputsGiveEqualBytes) {
 
 // kivo-tool with `args`; the exit status, stdout and stderr merged into *output.
 int Tool(const std::string& args, std::string* output) {
-  FILE* p = popen(("'" + std::string(KIVO_BINARY_DIR) + "/bin/kivo-tool' " + args + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) output->append(buf, n);
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  test::ToolRun r = test::RunKivoTool(args);
+  *output += r.out;
+  return r.status;
 }
 
 TEST_F(FontSheetTest, FontRenderDrawsAMadeFontWithEveryLayerUncut) {
