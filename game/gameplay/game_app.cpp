@@ -494,6 +494,14 @@ int GameApp::GetGameSound(int id) const {
   return mSounds[static_cast<size_t>(id - SOUND_BTN_CLK)];
 }
 
+bool GameApp::FirstTutorialOffer(const std::string& page) {
+  const Kivo::PlayerRecord* player = mSaves.Profiles().CurrentPlayer();
+  std::string key = player != nullptr ? std::string(player->Name()) : std::string();
+  key += '\n';
+  key += page;
+  return mTutorialsOffered.insert(std::move(key)).second;
+}
+
 void GameApp::PlayGameSound(int id) {
   int sound = GetGameSound(id);
   if (sound >= 0) PlaySound(sound);

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,7 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource, public GameServ
   // when it is entered after a win.
   int GetPlayTimeMs() const override { return mPlayTimeMs; }
   void SetPlayTimeMs(int ms) override { mPlayTimeMs = ms; }
+  bool FirstTutorialOffer(const std::string& page) override;
   bool IsFullScreenSetting() const override { return mFullScreen; }
   bool IsCustomCursorSetting() const override { return mCustomCursor; }
   // The options dialog changes both; the engine's mode and cursors are switched by the caller.
@@ -159,6 +161,7 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource, public GameServ
   std::atomic<int> mLoadingState{LOADING_RUNNING};
   std::atomic<float> mLoadingValue{0.0f};
   int mPlayTimeMs = 0;  // see GetPlayTimeMs
+  std::set<std::string> mTutorialsOffered;  // "<player>\n<page>", for FirstTutorialOffer
   bool mFullScreen = true;
   bool mCustomCursor = true;
   bool mDataLoaded = false;

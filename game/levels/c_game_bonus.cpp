@@ -12,6 +12,7 @@
 #include "game/scene/game_resource_keys.h"
 #include "game/scene/particle_system.h"
 #include "game/scene/s_obj_controls.h"
+#include "game/scene/s_obj_list_controls.h"
 #include "game/scene/s_obj_sprite.h"
 
 namespace {
@@ -136,7 +137,7 @@ void CGameBonus::BuildTiles() {
                      GetSceneName().c_str(), mNumQuad);
       mNumQuad = std::clamp(mNumQuad, 0, kMaxGrid);
       mTiles.clear();
-      if (mKind == kRotate && mBtnHint != nullptr) mBtnHint->SetVisible(false);
+      if (mKind == kRotate) HideHint();
       return;
     }
     const int n = mNumQuad * mNumQuad;
@@ -162,12 +163,12 @@ void CGameBonus::BuildTiles() {
         for (int k = 0; k <= tile.turn; ++k) TurnClockwise(tile.quad);
         tile.targetQuad = tile.quad;
       }
-      if (mBtnHint != nullptr) mBtnHint->SetVisible(false);
+      HideHint();
     }
     return;
   }
 
-  if (mBtnHint != nullptr) mBtnHint->SetVisible(false);
+  HideHint();
   int count = std::clamp(mNumQuad, 0, kMaxCards);
   // An odd last card could never be matched: it stays out of play (hidden).
   if (count % 2 != 0) --count;
@@ -385,6 +386,13 @@ void CGameBonus::CheckPair() {
 }
 
 // [SECTION] Hint
+
+void CGameBonus::HideHint() {
+  // The refill bar belongs to the button: showing it alone would promise a hint that never
+  // comes.
+  if (mBtnHint != nullptr) mBtnHint->SetVisible(false);
+  if (mProgrHint != nullptr) mProgrHint->SetVisible(false);
+}
 
 void CGameBonus::UseHint() {
   if (mKind != kSwap || mWon || mLost || mHintTimer.Running()) return;

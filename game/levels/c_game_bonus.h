@@ -96,6 +96,10 @@ class CGameBonus : public CLevelScreen {
 
  private:
   void BuildTiles();
+  // Hides the hint button and its refill bar (the rotation puzzle and the cards have no
+  // hint).
+  void HideHint();
+
   SceneQuad GridQuad(int col, int row) const;
   void DrawTile(Kivo::Graphics* g, const BonusTile& tile, int grey);
 

@@ -2,7 +2,8 @@
 // shutdown in the order the game needs, for the game application to own.
 //
 //   "data.dat"     best times (BestTimeList), written whenever a best time changes
-//   "profile.dat"  players (PlayerProfiles), written once at shutdown
+//   "profile.dat"  players (PlayerProfiles), written when the list of players or a
+//                  player's progress changes, and at shutdown
 //   "game.log"     only made to exist
 //   "highscore.dat" never written and never read (no part of the game uses its table)
 //
@@ -32,7 +33,10 @@ class GameSaves {
   // without old records; then makes the game log exist. True when at least one player
   // was read (the caller then takes the display settings from the current player).
   bool Load();
-  // Shutdown: writes the profiles. False (and a message) when they could not be saved.
+  // Writes the profiles (atomically: the old file stays whole until the new one is
+  // complete). The game calls it at shutdown and whenever a player is created or deleted
+  // or a won level advances the progress, so a lost process never loses an unlock.
+  // False (and a message) when they could not be saved.
   bool SaveProfiles();
   // A level won by the current player in timeMs: updates the best time and writes
   // "data.dat" when it changed.

@@ -1,5 +1,7 @@
 #include "game/scene/s_obj_sprite.h"
 
+#include <cmath>
+
 #include "engine/graphics/dd_image.h"
 #include "engine/graphics/draw_mode.h"
 #include "engine/graphics/graphics.h"
@@ -105,21 +107,28 @@ bool sObjGameSprite::HitTest(int px, int py) const {
   if (!mImage) return false;
   const float localX = static_cast<float>(px) - mQuad.x1;
   const float localY = static_cast<float>(py) - mQuad.y1;
+  const int width = mImage->mWidth, height = mImage->mHeight;
+  constexpr float kSlop = static_cast<float>(kItemHitSlop);
   // The negated form also refuses NaN corners.
-  if (!(localX >= 0.0f && localY >= 0.0f)) return false;
-  if (!(localX < static_cast<float>(mImage->mWidth) && localY < static_cast<float>(mImage->mHeight)))
+  if (!(localX >= -kSlop && localY >= -kSlop)) return false;
+  if (!(localX < static_cast<float>(width) + kSlop && localY < static_cast<float>(height) + kSlop))
     return false;
-  const size_t index = static_cast<size_t>(SceneTrunc(localY)) * static_cast<size_t>(mImage->mWidth) +
-                       static_cast<size_t>(SceneTrunc(localX));
-  uint32_t pixel = 0;
-  if (mImage->IsPalettized()) {
-    pixel = mImage->GetColorTable()[mImage->GetColorIndices()[index]];
-  } else {
-    const uint32_t* bits = mImage->GetBits();
-    if (!bits) return false;
-    pixel = bits[index];
-  }
-  return (pixel >> 24) != 0;
+  const uint32_t* bits = mImage->IsPalettized() ? nullptr : mImage->GetBits();
+  if (!mImage->IsPalettized() && bits == nullptr) return false;
+  auto opaque = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    const size_t index = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+    const uint32_t pixel = bits != nullptr ? bits[index]
+                                           : mImage->GetColorTable()[mImage->GetColorIndices()[index]];
+    return (pixel >> 24) != 0;
+  };
+  // Floor, not truncation: the slop reaches left of and above the image.
+  const int cx = static_cast<int>(std::floor(localX)), cy = static_cast<int>(std::floor(localY));
+  if (opaque(cx, cy)) return true;
+  for (int dy = -kItemHitSlop; dy <= kItemHitSlop; ++dy)
+    for (int dx = -kItemHitSlop; dx <= kItemHitSlop; ++dx)
+      if (dx * dx + dy * dy <= kItemHitSlop * kItemHitSlop && opaque(cx + dx, cy + dy)) return true;
+  return false;
 }
 
 // [SECTION] sObjText

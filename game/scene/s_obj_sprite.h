@@ -66,9 +66,12 @@ class sObjGameSprite : public sObjSprite {
   void ParseProperties() override;
 
   // The item hit test at pointer (px, py): false when hidden. With quadHit, PointInQuad;
-  // otherwise the image pixel under the pointer (image unscaled, its top-left at the
-  // quad's first corner) must have a non-zero alpha byte. No image: not hit.
+  // otherwise a pixel with a non-zero alpha byte must lie within kItemHitSlop px
+  // (Euclidean) of the pixel under the pointer (image unscaled, its top-left at the quad's
+  // first corner): a click inside a thin curve or beside a stem still finds the item.
+  // No image: not hit.
   bool HitTest(int px, int py) const;
+  static constexpr int kItemHitSlop = 3;  // px forgiven around the drawn pixels
 
   std::string mText;      // the item's display name
   int mGroup = 0;         // item group number

@@ -69,7 +69,7 @@ void CDialogGame::OnClosed(std::string result) {
   const Kivo::PlayerRecord* player = CurrentPlayer(mServices);
   if (player == nullptr) return;
   std::string page = TutorialPageFor(player->location, player->level);
-  if (page.empty()) return;
+  if (page.empty() || !mServices.FirstTutorialOffer(page)) return;
   auto* tutor = new CDialogTutor(mServices, page, kDialogTutorId, mLevel);
   tutor->DisableBackdrop();
   tutor->Show();

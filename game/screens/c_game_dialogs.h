@@ -67,7 +67,8 @@ class CLevelDialog : public CBaseDialog {
 };
 
 // The level's message: "txtDlg" shows the text. With mOfferTutorial set, closing it opens
-// the tutorial page for the current player's location and level (no backdrop).
+// the tutorial page for the current player's location and level (no backdrop), the first
+// time in the run that page is offered to that player (a retry does not repeat it).
 class CDialogGame : public CLevelDialog {
  public:
   CDialogGame(GameServices& services, const std::string& name, int dialogId, LevelLink level,

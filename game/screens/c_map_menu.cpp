@@ -199,12 +199,6 @@ void CMapMenu::LevelCompleted() {
     SetText("txtName1", name);
     SetText("txtGlava1", Numbered("article", l + 1));
     SetText("txtEpisode1", Numbered("episode", v + 1));
-    // The one place a best time is recorded (the level only reports the win); a failed
-    // write of "data.dat" is reported, the time stays in memory.
-    Kivo::GameSaves& saves = mServices.Saves();
-    saves.RecordWin(l, v, static_cast<uint32_t>(playTime));
-    for (const std::string& message : saves.TakeMessages()) fprintf(stderr, "%s\n", message.c_str());
-
     if (v + 1 < LevelsOf(l)) {
       player->level = v + 1;
       if (l == player->reachedLocation) player->reachedLevel = player->level;
@@ -219,6 +213,14 @@ void CMapMenu::LevelCompleted() {
       mGameCompleted = true;
       player->level = 3;
     }
+    // The new progress is on disk before the best time it earned: a process lost between
+    // the two writes keeps the unlocked level without its time, never a time for a level
+    // that is locked again. The map is the one place a best time is recorded (the level
+    // only reports the win); a failed write is reported and the memory keeps both.
+    Kivo::GameSaves& saves = mServices.Saves();
+    saves.SaveProfiles();
+    saves.RecordWin(l, v, static_cast<uint32_t>(playTime));
+    for (const std::string& message : saves.TakeMessages()) fprintf(stderr, "%s\n", message.c_str());
   } else {
     HideResultTexts();
   }

@@ -1,16 +1,29 @@
 #include "game/screens/c_player_dialogs.h"
 
+#include <cstdio>
+
 #include "engine/app/kivo_app_base.h"
 #include "game/persistence/game_saves.h"
 #include "game/persistence/player_profiles.h"
 #include "game/scene/game_resource_keys.h"
 #include "game/scene/s_obj_controls.h"
 #include "game/scene/s_obj_list_controls.h"
+#include "game/scene/s_obj_sprite.h"
 #include "game/screens/c_main_menu.h"
 
 namespace {
 
 constexpr int kListScrollStep = 20;  // px per click on "btnUp" / "btnDown"
+constexpr int kKeyEscape = 0x1B;     // virtual-key code of Escape
+
+// Writes "profile.dat" after the list of players changed, so a lost process neither
+// brings a deleted player back nor loses a new one; a failed write is reported on stderr
+// (the list in memory is kept and written again at shutdown).
+void SavePlayers(GameServices& game) {
+  Kivo::GameSaves& saves = game.Saves();
+  saves.SaveProfiles();
+  for (const std::string& message : saves.TakeMessages()) fprintf(stderr, "%s\n", message.c_str());
+}
 
 bool AnyPlayer(GameServices& game) { return game.Saves().Profiles().PlayerCount() > 0; }
 
@@ -89,20 +102,35 @@ void CDialogName::OnAttached(Kivo::WidgetManager* manager) {
   CBaseDialog::OnAttached(manager);
   mEdit = dynamic_cast<sObjEditBox*>(Find("editBox"));
   if (mEdit != nullptr) mEdit->SetText("");
+  // At the first start nobody plays yet and a name is required: no way out is offered.
+  if (sObj* cancel = Find(kCancelName)) cancel->SetVisible(CanCancel());
 }
+
+bool CDialogName::CanCancel() const { return mOwner != nullptr || AnyPlayer(mServices); }
 
 void CDialogName::KeyChar(char character) {
   CBaseDialog::KeyChar(character);
   if (character == '\r') OnClick("btnYes");
 }
 
+void CDialogName::KeyDown(int key) {
+  CBaseDialog::KeyDown(key);
+  if (key == kKeyEscape) OnClick(kCancelName);
+}
+
 void CDialogName::OnClick(std::string name) {
   Kivo::PlayerProfiles& profiles = mServices.Saves().Profiles();
-  if (!mResultName.empty() || mEdit == nullptr) return;
+  if (!mResultName.empty()) return;
+  if (name == kCancelName) {
+    if (CanCancel()) CBaseDialog::OnClick(name);
+    return;
+  }
+  if (mEdit == nullptr) return;
   std::string text = mEdit->GetText();
   if (text.empty()) return;
   if (profiles.CreatePlayer(text, mServices.IsFullScreenSetting(),
                             mServices.IsCustomCursorSetting())) {
+    SavePlayers(mServices);
     CBaseDialog::OnClick(name);
   } else if (profiles.FindPlayer(text).has_value()) {
     mServices.PlayGameSound(SOUND_BTN_CLK);
@@ -123,11 +151,24 @@ CDialogDelete::CDialogDelete(GameServices& services, const std::string& name, in
                              Kivo::Widget* owner)
     : CBaseDialog(services, name, dialogId, owner) {}
 
+void CDialogDelete::OnAttached(Kivo::WidgetManager* manager) {
+  CBaseDialog::OnAttached(manager);
+  // The question names the player it deletes: the first "%s" of "txtText" becomes the
+  // current player's name (a text without one is shown as it is).
+  auto* text = dynamic_cast<sObjText*>(Find("txtText"));
+  const Kivo::PlayerRecord* current = mServices.Saves().Profiles().CurrentPlayer();
+  if (text == nullptr || current == nullptr) return;
+  const size_t at = text->mText.find("%s");
+  if (at != std::string::npos) text->mText.replace(at, 2, std::string(current->Name()));
+}
+
 void CDialogDelete::OnClosed(std::string result) {
   Kivo::PlayerProfiles& profiles = mServices.Saves().Profiles();
   if (result == "btnYes") {
-    if (const Kivo::PlayerRecord* current = profiles.CurrentPlayer())
+    if (const Kivo::PlayerRecord* current = profiles.CurrentPlayer()) {
       profiles.DeletePlayer(std::string(current->Name()));
+      SavePlayers(mServices);
+    }
   }
   if (CDialogPlayer* list = OwningPlayerList(mServices, mOwner)) list->FillPlayerList();
   CBaseDialog::OnClosed(result);

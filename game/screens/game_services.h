@@ -90,6 +90,9 @@ class GameServices {
   // ms of play in the current level: the level resets and advances it, the map reads it.
   virtual int GetPlayTimeMs() const = 0;
   virtual void SetPlayTimeMs(int ms) = 0;
+  // True the first time in this run that the tutorial page `page` is offered to the
+  // current player, false afterwards: a page explains its level once, not on every retry.
+  virtual bool FirstTutorialOffer(const std::string& page) = 0;
   // The player's display settings; the caller switches the engine's mode and cursors.
   virtual bool IsFullScreenSetting() const = 0;
   virtual bool IsCustomCursorSetting() const = 0;

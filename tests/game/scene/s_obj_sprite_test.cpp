@@ -134,11 +134,18 @@ TEST_F(SpriteTest, ItemHitTestUsesOpaquePixelsUnlessQuadHitIsSet) {
     int x, y;
     bool pixelHit, quadHit;
   };
+  // The pixel test forgives kItemHitSlop (3) px around the opaque pixel, measured as a
+  // distance, also outside the image's own rectangle.
   const Case cases[] = {
       {11, 12, true, true},    // the one opaque pixel (1, 2)
-      {10, 10, false, true},   // transparent pixel
-      {14, 10, false, true},   // right of the unscaled image, inside the quad
-      {9, 12, false, false},   // left of both
+      {10, 10, true, true},    // transparent, (1, 2) px from it
+      {13, 14, true, true},    // transparent, (2, 2) px away: 2.8 px
+      {14, 14, false, true},   // (3, 2) px away: 3.6 px, too far
+      {14, 12, true, true},    // right of the unscaled image, 3 px from the pixel
+      {11, 16, false, true},   // 4 px below, inside the quad
+      {14, 10, false, true},   // right of the unscaled image, (3, 2) px away
+      {8, 12, true, false},    // left of the quad, 3 px from the pixel
+      {7, 12, false, false},   // left of both, 4 px away
       {50, 50, false, true},   // quad corner
   };
   for (const Case& c : cases) {

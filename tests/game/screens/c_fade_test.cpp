@@ -42,6 +42,7 @@ class SwitchRecorder : public GameServices {
   void SetLoadingValue(float) override { Unexpected("SetLoadingValue"); }
   int GetPlayTimeMs() const override { Unexpected("GetPlayTimeMs"); }
   void SetPlayTimeMs(int) override { Unexpected("SetPlayTimeMs"); }
+  bool FirstTutorialOffer(const std::string&) override { Unexpected("FirstTutorialOffer"); }
   bool IsFullScreenSetting() const override { Unexpected("IsFullScreenSetting"); }
   bool IsCustomCursorSetting() const override { Unexpected("IsCustomCursorSetting"); }
   void SetFullScreenSetting(bool) override { Unexpected("SetFullScreenSetting"); }
