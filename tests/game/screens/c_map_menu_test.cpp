@@ -83,6 +83,19 @@ class MapMenuTest : public GameFixture<MapTestApp> {
 
   const PlayerRecord& Player() { return *mApp->Saves().Profiles().CurrentPlayer(); }
 
+  // The current player as "profile.dat" holds it now (the game still running).
+  Progress ProgressOnDisk() {
+    PlayerProfiles stored;
+    stored.ReadProfiles(mDir.File("profile.dat"));
+    const PlayerRecord* p = stored.CurrentPlayer();
+    if (p == nullptr) return {-1, -1, -1, -1};
+    return {p->location, p->reachedLocation, p->level, p->reachedLevel};
+  }
+  static std::string Describe(Progress p) {
+    return std::to_string(p.location) + "/" + std::to_string(p.reachedLocation) + " level " +
+           std::to_string(p.level) + "/" + std::to_string(p.reachedLevel);
+  }
+
   std::string Text(CMapMenu* map, const std::string& name) {
     auto* text = dynamic_cast<sObjText*>(map->Find(name));
     return text != nullptr ? text->mText : "<missing " + name + ">";
@@ -250,6 +263,8 @@ TEST_F(MapMenuTest, WonLevelRecordsTimeAndAdvancesAfterTheDelay) {
   EXPECT_EQ(Text(map, "txtName1"), "Ann");
   EXPECT_EQ(Text(map, "txtGlava1"), GetText("article") + " 1");
   EXPECT_EQ(Text(map, "txtEpisode1"), GetText("episode") + " 2");
+  EXPECT_EQ(Describe(ProgressOnDisk()), Describe({0, 0, 2, 2}))
+      << "the advanced progress is written at once, not only at exit";
   // The faster time replaced Bob's record, and the file holds it.
   BestTimeList stored;
   ASSERT_TRUE(stored.ReadBestTimes(mDir.File("data.dat")));
@@ -293,6 +308,9 @@ TEST_F(MapMenuTest, LastLevelOfALocationUnlocksTheNext) {
   EXPECT_EQ(Player().reachedLocation, 1);
   EXPECT_EQ(Player().level, 0);
   EXPECT_EQ(Player().reachedLevel, 0);
+  EXPECT_EQ(Describe(ProgressOnDisk()), Describe({1, 1, 0, 0}))
+      << "the unlocked location is on disk with the best time it earned";
+  EXPECT_NE(mApp->Saves().BestTimes().FindBestTime(0, 3), nullptr);
   EXPECT_EQ(map->mSlide->mSelected, 1);
   EXPECT_EQ(ItemStates(map).substr(0, 3), "o*L");
   EXPECT_EQ(ButtonStates(map), "#xxx");

@@ -190,6 +190,82 @@ TEST_F(DialogsTest, FirstStartAsksForANameAndThePlayerListManagesProfiles) {
   EXPECT_EQ(saved.CurrentPlayer()->Name(), "Cy");
 }
 
+// The player list writes "profile.dat" as soon as a player is created or deleted (a lost
+// process keeps the change); the name dialog opened from it can be left with "btnCancel"
+// or Escape without creating anyone; the delete question names the player.
+TEST_F(DialogsTest, NameDialogCancelsAndPlayerChangesReachTheFileAtOnce) {
+  WriteProfile({"Ann"});
+  Start();
+  if (IsSkipped()) return;
+  PlayerProfiles& profiles = mApp->Saves().Profiles();
+  auto onDisk = [&] {
+    PlayerProfiles stored;
+    stored.ReadProfiles(mDir.File("profile.dat"));
+    std::vector<std::string> names;
+    for (const PlayerRecord& player : stored.Players()) names.emplace_back(player.Name());
+    return names;
+  };
+  ClickObject(mApp->GetScreen(SCREEN_MAIN_MENU), "btnWelcome");
+  auto* list = OpenDialog<CDialogPlayer>(kDialogPlayerId);
+  ASSERT_NE(list, nullptr);
+
+  struct Way { const char* what; bool escape; };
+  for (const Way& way : {Way{"btnCancel", false}, Way{"Escape", true}}) {
+    ClickAt(list->Find("btnCreate"), "btnCreate");
+    auto* name = OpenDialog<CDialogName>(kDialogNameId);
+    ASSERT_NE(name, nullptr) << way.what;
+    sObj* cancel = name->Find(CDialogName::kCancelName);
+    ASSERT_NE(cancel, nullptr) << "dlgName has a cancel button";
+    EXPECT_TRUE(cancel->mVisible) << "with a list to return to, the dialog can be left";
+    Type(name, "Zed");
+    if (way.escape)
+      name->KeyDown(0x1B);
+    else
+      ClickAt(cancel, "btnCancel");
+    ASSERT_TRUE(DialogGone(kDialogNameId)) << way.what << " closes the name dialog";
+    EXPECT_EQ(profiles.PlayerCount(), 1u) << way.what << " creates nobody";
+    EXPECT_EQ(list->mList->mItems, (std::vector<std::string>{"Ann"})) << way.what;
+    EXPECT_EQ(mApp->FindDialog(kDialogPlayerId), list) << "the list stays open";
+  }
+
+  ClickAt(list->Find("btnCreate"), "btnCreate");
+  auto* name = OpenDialog<CDialogName>(kDialogNameId);
+  ASSERT_NE(name, nullptr);
+  Type(name, "Bob\r");
+  ASSERT_TRUE(DialogGone(kDialogNameId));
+  EXPECT_EQ(onDisk(), (std::vector<std::string>{"Ann", "Bob"})) << "written when created";
+
+  ClickAt(list->Find("btnDelete"), "btnDelete");
+  auto* del = OpenDialog<CDialogDelete>(kDialogDeleteId);
+  ASSERT_NE(del, nullptr);
+  auto* question = dynamic_cast<sObjText*>(del->Find("txtText"));
+  ASSERT_NE(question, nullptr);
+  EXPECT_NE(question->mText.find("Bob"), std::string::npos)
+      << "the question names the player it deletes: " << question->mText;
+  EXPECT_EQ(question->mText.find("%s"), std::string::npos) << question->mText;
+  ClickAt(del->Find("btnYes"), "btnYes");
+  ASSERT_TRUE(DialogGone(kDialogDeleteId));
+  EXPECT_EQ(onDisk(), (std::vector<std::string>{"Ann"})) << "written when deleted";
+}
+
+// At the first start a name is required: the cancel button is hidden and Escape does
+// nothing.
+TEST_F(DialogsTest, FirstStartNameDialogCannotBeLeftWithoutAName) {
+  Start();
+  if (IsSkipped()) return;
+  auto* name = OpenDialog<CDialogName>(kDialogNameId);
+  ASSERT_NE(name, nullptr);
+  sObj* cancel = name->Find(CDialogName::kCancelName);
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_FALSE(cancel->mVisible);
+  name->KeyDown(0x1B);
+  name->OnClick(CDialogName::kCancelName);
+  for (int i = 0; i < 60; ++i) mApp->UpdateApp();
+  EXPECT_EQ(mApp->FindDialog(kDialogNameId), name);
+  EXPECT_TRUE(name->GetResultName().empty());
+  EXPECT_EQ(mApp->Saves().Profiles().PlayerCount(), 0u);
+}
+
 TEST_F(DialogsTest, OptionsApplyAtOnceAndAreStoredInTheCurrentPlayer) {
   WriteProfile({"Ann", "Bob"});
   Start();
@@ -315,6 +391,19 @@ TEST_F(DialogsTest, LevelDialogsPauseTheLevelAndOfferTheTutorial) {
   ASSERT_TRUE(DialogGone(kDialogGameId));
   for (int i = 0; i < 3; ++i) mApp->UpdateApp();
   EXPECT_EQ(mApp->FindDialog(kDialogTutorId), nullptr);
+  EXPECT_EQ(levelState, kLevelStatePlaying);
+
+  // Back at location 0, level 0 (a retry): the page was shown in this run, so the intro
+  // closes straight into play.
+  ann->location = 0;
+  intro = new CDialogGame(*mApp, "dlgGame", kDialogGameId, link, "Once more");
+  intro->mOfferTutorial = true;
+  intro->Show();
+  ASSERT_NE(OpenDialog<CDialogGame>(kDialogGameId), nullptr);
+  ClickAt(intro->Find("btnOk"), "btnOk");
+  ASSERT_TRUE(DialogGone(kDialogGameId));
+  for (int i = 0; i < 3; ++i) mApp->UpdateApp();
+  EXPECT_EQ(mApp->FindDialog(kDialogTutorId), nullptr) << "a tutorial page is shown once per run";
   EXPECT_EQ(levelState, kLevelStatePlaying);
 
   // The in-game menu: its options stack above it and leave it open and the level paused.
