@@ -20,6 +20,9 @@
 #include "game/levels/c_game_bonus.h"
 #include "game/gameplay/game_app.h"
 #include "game/scene/data_tables.h"
+#include "game/scene/particle_system.h"
+#include "game/scene/s_obj_controls.h"
+#include "game/scene/s_obj_list_controls.h"
 #include "game/screens/c_fade.h"
 #include "game/screens/c_game_dialogs.h"
 #include "game/game_fixture.h"
@@ -134,6 +137,83 @@ TEST_F(CGameBonusTest, SwapPuzzleIsSolvedByExchangingTilesAndWins) {
     if (game->mWon) break;
   }
   ExpectWonAndRecorded(game, 0, 3);
+}
+
+// Only the swap puzzle has a hint: its button and refill bar show there and nowhere
+// else (a bar without its button would promise a hint that never comes).
+TEST_F(CGameBonusTest, HintButtonAndBarShowInTheSwapPuzzleOnly) {
+  struct Case { int location, level; CGameBonus::Kind kind; bool hint; };
+  const Case cases[] = {{0, 3, CGameBonus::kSwap, true},
+                        {1, 2, CGameBonus::kRotate, false},
+                        {2, 1, CGameBonus::kCards, false}};
+  for (const Case& c : cases) {
+    mApp.reset();  // one game per case, in the same folder
+    CGameBonus* game = StartBonus(c.location, c.level);
+    ASSERT_NE(game, nullptr);
+    ASSERT_EQ(game->mKind, c.kind);
+    for (const char* name : {"btnHint", "progrHint"}) {
+      sObj* object = FindObject(game->HudObjects(), name);
+      ASSERT_NE(object, nullptr) << name;
+      EXPECT_EQ(object->mVisible, c.hint) << name << ", kind " << c.kind;
+    }
+  }
+}
+
+// The swap puzzle's hint marks the first misplaced resting tile and the tile lying in its
+// home with the recolor effect; exchanging those two puts one home. The button is then
+// disabled for 60 s while its bar refills, and a press meanwhile does nothing.
+TEST_F(CGameBonusTest, SwapPuzzleHintMarksAnExchangeAndRecharges) {
+  CGameBonus* game = StartBonus(0, 3);
+  ASSERT_NE(game, nullptr);
+  ASSERT_EQ(game->mKind, CGameBonus::kSwap);
+  auto* button = dynamic_cast<sObjButton*>(FindObject(game->HudObjects(), "btnHint"));
+  auto* bar = dynamic_cast<sObjProgress*>(FindObject(game->HudObjects(), "progrHint"));
+  ASSERT_TRUE(button != nullptr && bar != nullptr);
+  BeginPlay(game);
+  BonusTile* a = nullptr;
+  for (BonusTile& t : game->mTiles)
+    if (!Home(t)) {
+      a = &t;
+      break;
+    }
+  ASSERT_NE(a, nullptr) << "the shuffle left a tile away from home";
+  BonusTile* b = nullptr;
+  for (BonusTile& t : game->mTiles)
+    if (t.homeCol == a->col && t.homeRow == a->row) b = &t;
+  ASSERT_NE(b, nullptr);
+  auto marked = [](const BonusTile& t) {
+    const float x = t.quad.x1 + (t.quad.x2 - t.quad.x1) * 0.5f;
+    const float y = t.quad.y1 + (t.quad.y4 - t.quad.y1) * 0.5f;
+    int count = 0;
+    for (const CEmmiter& e : GetParticleSystem().GetEmitters())
+      if (e.mInUse && std::fabs(e.mPointX - x) < 0.5f && std::fabs(e.mPointY - y) < 0.5f) ++count;
+    return count;
+  };
+  ASSERT_EQ(marked(*a), 0);
+  ASSERT_EQ(marked(*b), 0);
+
+  game->OnClick("btnHint");
+  EXPECT_GT(marked(*a), 0) << "the first misplaced tile is marked";
+  EXPECT_GT(marked(*b), 0) << "the tile in its home is marked";
+  EXPECT_EQ(button->mState, sObjButton::kDisabled);
+  EXPECT_EQ(button->mAlpha, 100);
+  ASSERT_TRUE(game->mHintTimer.Running());
+  const float left = game->mHintTimer.remaining;
+  game->OnClick("btnHint");
+  EXPECT_EQ(game->mHintTimer.remaining, left) << "a press while recharging starts nothing";
+
+  Step(game, 3000);
+  EXPECT_NEAR(bar->mTarget, 0.5f, 0.02f) << "the bar refills over 60 s";
+  EXPECT_EQ(button->mState, sObjButton::kDisabled);
+  Step(game, 3001);
+  EXPECT_FALSE(game->mHintTimer.Running());
+  EXPECT_EQ(button->mState, sObjButton::kNormal);
+  EXPECT_EQ(button->mAlpha, 255);
+  EXPECT_FLOAT_EQ(bar->mTarget, 1.0f);
+
+  Click(game, *a);
+  Click(game, *b);
+  EXPECT_TRUE(Home(*b)) << "the marked exchange puts b home";
 }
 
 TEST_F(CGameBonusTest, RotationPuzzleTurnsByLeftAndRightClicksAndWins) {
