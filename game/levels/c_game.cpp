@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kItemTypeCode = 7;
 constexpr int kPauseShadeMax = 160;
+constexpr float kListLineGap = 40.0f;  // px a sliding list line keeps below the line above
 
 float Distance(float ax, float ay, float bx, float by) {
   float dx = ax - bx, dy = ay - by;
@@ -199,7 +200,13 @@ void CGame::SlideListLines() {
     const SceneQuad& home = mSavedLineQuads[static_cast<size_t>(a)];
     if (line->mQuad.y1 == home.y1) continue;
     sObjText* above = a > 0 ? mTxtLines[static_cast<size_t>(a - 1)] : nullptr;
-    if (a != 0 && above != nullptr && line->mQuad.y1 - above->mQuad.y1 < 40.0f) continue;
+    // A line waits until the line above is far enough ahead: 40 px, or the lines' own
+    // spacing when the panel sets them closer (a fixed 40 px would stop such a line for
+    // good below its place, opening a gap and pushing the last name off the screen).
+    const float spacing =
+        a > 0 ? home.y1 - mSavedLineQuads[static_cast<size_t>(a - 1)].y1 : kListLineGap;
+    const float gap = std::min(kListLineGap, std::max(0.0f, spacing));
+    if (a != 0 && above != nullptr && line->mQuad.y1 - above->mQuad.y1 < gap) continue;
     if (home.y1 < line->mQuad.y1 - 1.1f)
       MoveQuad(line->mQuad, 0, -1.1f);
     else

@@ -66,6 +66,11 @@ class CGameTest : public GameFixture<LevelTestApp> {
     return false;
   }
 
+  // The list line i (0-based, "txtLine<i + 1>") of the panel, or null.
+  static sObj* Line(CGame* game, int i) {
+    return FindObject(game->HudObjects(), "txtLine" + std::to_string(i + 1));
+  }
+
   // A point of the play area that hits no item.
   static bool EmptyPoint(CGame* game, int* x, int* y) {
     for (int py = 20; py < 470; py += 7)
@@ -274,6 +279,11 @@ TEST_F(CGameTest, ListModeOffersFiveItemsAndTheListMovesUpWhenOneArrives) {
   ASSERT_EQ(game->mFindMode, CGame::kByList);
   EXPECT_EQ(game->mToFind.size(), 14u) << "\"_iNumRnd\" 14 keeps fourteen items";
   for (int i = 0; i < 5; ++i) EXPECT_EQ(game->ListLine(i), game->mToFind[static_cast<size_t>(i)]->mText) << i;
+  std::vector<float> homes;  // y of each line's place
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_NE(Line(game, i), nullptr);
+    homes.push_back(Line(game, i)->mQuad.y1);
+  }
   BeginPlay(game);
 
   // The sixth item is not listed yet: a click on it is a miss.
@@ -295,6 +305,16 @@ TEST_F(CGameTest, ListModeOffersFiveItemsAndTheListMovesUpWhenOneArrives) {
   EXPECT_EQ(game->ListLine(1), thirdName);
   EXPECT_EQ(game->ListLine(4), sixth->mText) << "the sixth item moved into the list";
   EXPECT_EQ(game->mRainbowState, 1) << "an arrival lights the rainbow";
+  // The lines that jumped down slide back to their own places: no gap after the first
+  // name, and the fifth stays on the screen (the panel's lines are 21 px apart).
+  Step(game, 300);
+  for (int i = 0; i < 5; ++i) {
+    const sObj* line = Line(game, i);
+    ASSERT_NE(line, nullptr);
+    EXPECT_FLOAT_EQ(line->mQuad.y1, homes[static_cast<size_t>(i)])
+        << "line " << i + 1 << " settles at its place";
+    EXPECT_LE(line->mQuad.y4, 600.0f) << "line " << i + 1 << " is on the screen";
+  }
   // The sixth item can be found now.
   ASSERT_TRUE(PointOn(game, sixth, &x, &y));
   game->MouseDown(x, y, 1);
