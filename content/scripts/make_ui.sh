@@ -139,6 +139,12 @@ save "$TMP/lk2.png" "$UI/stage_locked.png"
 im -size 800x600 xc:'#f3e3b5' -seed 21 -attenuate 0.6 +noise Gaussian -blur 0x3 \
   \( -size 800x600 radial-gradient:'#00000000-#5a3d1c90' \) -compose over -composite "$TMP/m.png"
 save "$TMP/m.png" "$UI/map_back.png"
+# The map's carousel window: the same parchment beside the strip (x < 100 and x >= 700 of
+# y 20..140), drawn over the chapter pictures so that they end at the strip's edges
+# instead of sliding under the arrow buttons.
+im "$TMP/m.png" -crop 800x120+0+20 +repage \( -size 800x120 xc:white -fill black \
+  -draw "rectangle 100,0,699,119" \) -alpha off -compose CopyOpacity -composite "$TMP/ms.png"
+save "$TMP/ms.png" "$UI/map_sides.png"
 vignette() {
   local src=$1 dst=$2
   im "$BG/$src.jpg" \( -size 800x600 radial-gradient:'#00000000-#000000b0' \) -compose over -composite "$TMP/v.png"

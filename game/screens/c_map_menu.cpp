@@ -151,7 +151,7 @@ void CMapMenu::SetText(const std::string& name, const std::string& text) {
 }
 
 void CMapMenu::HideResultTexts() {
-  for (const char* name : {"txtGlava1", "txtEpisode1", "txtTime1", "txtName1"})
+  for (const char* name : {"txtResult", "txtGlava1", "txtEpisode1", "txtTime1", "txtName1"})
     if (sObj* object = Find(name)) object->SetVisible(false);
 }
 
@@ -418,7 +418,10 @@ void CMapMenu::OnClick(std::string name) {
     const int target = mSlide->mSelected + (name == "btnLeft" ? -1 : 1);
     if (name == "btnRight" && target > player->reachedLocation) return;
     SlideAndSync(target);
-    if (mSlide->mSelected != player->location) SelectLocation(mSlide->mSelected);
+    if (mSlide->mSelected != player->location) {
+      HideResultTexts();
+      SelectLocation(mSlide->mSelected);
+    }
   } else if (name.size() == 7 && name.compare(0, 6, "btnLev") == 0 && name[6] >= '1' &&
              name[6] <= '4') {
     if (player == nullptr) return;
@@ -428,6 +431,7 @@ void CMapMenu::OnClick(std::string name) {
     mEntryLevel = n;
     mEntryLocation = player->location;
     if (changed) {
+      HideResultTexts();
       UpdateLevelButtons();
       UpdateInfo();
     }
@@ -441,6 +445,7 @@ void CMapMenu::OnSlide(std::string name, int index) {
   if (!mResultApplied || player == nullptr || mSlide == nullptr || index == player->location)
     return;
   SlideAndSync(index);
+  HideResultTexts();
   SelectLocation(mSlide->mSelected);
 }
 
@@ -457,6 +462,7 @@ void CMapMenu::OnValue(std::string name, float value) {
   SlideAndSync(n);
   if (mSlide->mSelected != player->location) {
     mServices.PlayGameSound(SOUND_BTN_CLK);
+    HideResultTexts();
     SelectLocation(mSlide->mSelected);
   }
 }

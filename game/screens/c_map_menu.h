@@ -5,8 +5,8 @@
 // (won = true) it waits 2 s (input ignored), then records the best time, advances the
 // current player's progress and selects the next level or location.
 //
-// Progress and best times live in the game's saves (GameServices); the profile is
-// written when the application ends, "data.dat" right after a changed best time.
+// Progress and best times live in the game's saves (GameServices); a won level writes the
+// advanced progress ("profile.dat") first, then "data.dat" when the best time changed.
 // Images from the image table are borrowed here and given back at destruction.
 // Main thread only.
 #pragma once
@@ -100,6 +100,9 @@ class CMapMenu : public CBaseMenu {
  private:
   sObjText* FindText(const std::string& name) const;
   void SetText(const std::string& name, const std::string& text);
+  // Hides the result of the level just won ("txtResult" and the "...1" texts): when the map
+  // is entered without a win, and once the player picks another scene (it no longer
+  // belongs to what is shown).
   void HideResultTexts();
   void SpawnAt(const char* effect, float x, float y);
   void SpawnOnButton(int index);

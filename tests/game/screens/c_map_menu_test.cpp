@@ -272,6 +272,17 @@ TEST_F(MapMenuTest, WonLevelRecordsTimeAndAdvancesAfterTheDelay) {
   EXPECT_EQ(stored.Records()[0].timeMs, 75999u);
   EXPECT_EQ(stored.Records()[0].Name(), "Ann");
   EXPECT_TRUE(mApp->mMessages.empty());
+
+  // The result stays under its heading until the player picks another scene; it does not
+  // belong to that scene's time.
+  const char* result[] = {"txtResult", "txtGlava1", "txtEpisode1", "txtTime1", "txtName1"};
+  for (const char* name : result) {
+    ASSERT_NE(map->Find(name), nullptr) << name;
+    EXPECT_TRUE(map->Find(name)->mVisible) << name;
+  }
+  map->OnClick("btnLev1");
+  EXPECT_EQ(Player().level, 0);
+  for (const char* name : result) EXPECT_FALSE(map->Find(name)->mVisible) << name;
 }
 
 // Replaying an earlier level of the furthest location and winning it sets reachedLevel
