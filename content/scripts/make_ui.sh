@@ -99,9 +99,14 @@ frame 300 18 '#9fd0ff' '#2f6fb5' '#2f6fb5' 8 "$TMP/b.png"; save "$TMP/b.png" "$U
 im -size 24x28 xc:none -fill '#f3e3b5' -stroke '#6b4a1f' -strokewidth 2 -draw "roundrectangle 2,2,21,25,6,6" "$TMP/k.png"
 save "$TMP/k.png" "$UI/bar_knob.png"
 
-# Cursors: the arrow for every cursor kind, the mirror pointer (a ring with a dot).
-im -size 32x32 xc:none -fill white -stroke black -strokewidth 1.5 \
-  -draw "polygon 2,2 2,24 8,18 12,28 16,26 12,17 20,17" "$TMP/cur.png"
+# Cursors: the lantern cursor for every cursor kind (an arrow whose tip, at (2, 2), is the
+# hot spot, with a small lit lantern hanging beside it), the mirror pointer (a ring with a
+# dot).
+im -size 32x32 xc:none -fill '#fff2c0' -stroke '#3a260f' -strokewidth 1.5 \
+  -draw "polygon 2,2 2,22 7,17 11,25 14,24 10,16 17,16" \
+  -fill none -stroke '#3a260f' -strokewidth 1.5 -draw "arc 19,11 27,19 180,360" \
+  -fill '#ffb030' -draw "roundrectangle 18,15 28,29 2,2" \
+  -fill '#fff4a0' -stroke none -draw "ellipse 23,22 2,4 0,360" "$TMP/cur.png"
 save "$TMP/cur.png" "$UI/cust_cursor.png"
 im -size 32x32 xc:none -fill none -stroke '#40ff40' -strokewidth 3 -draw "circle 16,16 16,4" \
   -fill '#40ff40' -stroke none -draw "circle 16,16 16,13" "$TMP/ptr.png"

@@ -102,8 +102,19 @@ void CDialogName::OnAttached(Kivo::WidgetManager* manager) {
   CBaseDialog::OnAttached(manager);
   mEdit = dynamic_cast<sObjEditBox*>(Find("editBox"));
   if (mEdit != nullptr) mEdit->SetText("");
-  // At the first start nobody plays yet and a name is required: no way out is offered.
-  if (sObj* cancel = Find(kCancelName)) cancel->SetVisible(CanCancel());
+  // At the first start nobody plays yet and a name is required: no way out is offered,
+  // and the confirming button moves to the middle of the pair's place.
+  sObj* cancel = Find(kCancelName);
+  if (cancel == nullptr || CanCancel() || !cancel->mVisible) return;  // once
+  cancel->SetVisible(false);
+  if (sObj* yes = Find("btnYes")) {
+    yes->UpdateCenter();
+    cancel->UpdateCenter();
+    const float dx = (cancel->mCenterX - yes->mCenterX) * 0.5f;
+    SceneQuad& q = yes->mQuad;
+    q.x1 += dx, q.x2 += dx, q.x3 += dx, q.x4 += dx;
+    yes->UpdateCenter();
+  }
 }
 
 bool CDialogName::CanCancel() const { return mOwner != nullptr || AnyPlayer(mServices); }
