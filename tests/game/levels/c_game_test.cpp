@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -278,6 +279,12 @@ TEST_F(CGameTest, ListModeOffersFiveItemsAndTheListMovesUpWhenOneArrives) {
   EXPECT_EQ(game->GetSceneName(), "Level12");
   ASSERT_EQ(game->mFindMode, CGame::kByList);
   EXPECT_EQ(game->mToFind.size(), 14u) << "\"_iNumRnd\" 14 keeps fourteen items";
+  sObjGameSprite* first = nullptr;  // the scene's first item always stays
+  for (auto& object : game->Objects())
+    if ((first = dynamic_cast<sObjGameSprite*>(object.get())) != nullptr) break;
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(std::find(game->mToFind.begin(), game->mToFind.end(), first), game->mToFind.end())
+      << first->mName << " was removed";
   for (int i = 0; i < 5; ++i) EXPECT_EQ(game->ListLine(i), game->mToFind[static_cast<size_t>(i)]->mText) << i;
   std::vector<float> homes;  // y of each line's place
   for (int i = 0; i < 5; ++i) {
@@ -319,6 +326,101 @@ TEST_F(CGameTest, ListModeOffersFiveItemsAndTheListMovesUpWhenOneArrives) {
   ASSERT_TRUE(PointOn(game, sixth, &x, &y));
   game->MouseDown(x, y, 1);
   EXPECT_FALSE(sixth->mVisible);
+}
+
+// The typed words of the level: "lampkite" shows and hides every item's name; "frostbin"
+// (list mode only) turns on the full list, whose pages a space fills with the names of the
+// next six items of the scene, wrapping to the first.
+TEST_F(CGameTest, TypedWordsToggleNamesAndTheFullListWhoseSpaceFillsTheLines) {
+  CGame* game = StartLevelScreen(false, 0, 1);
+  ASSERT_NE(game, nullptr);
+  ASSERT_EQ(game->mFindMode, CGame::kByList);
+  BeginPlay(game);
+  auto type = [&](const std::string& text) {
+    for (char c : text) game->KeyChar(c);
+  };
+  type("xlampkite");
+  EXPECT_TRUE(game->mShowNames);
+  type("lampkite");
+  EXPECT_FALSE(game->mShowNames) << "typed again, the names hide";
+
+  std::vector<std::string> names;  // every item of the scene, in scene order
+  for (auto& object : game->Objects())
+    if (auto* item = dynamic_cast<sObjGameSprite*>(object.get())) names.push_back(item->mText);
+  ASSERT_GT(names.size(), 6u);
+  type(" ");
+  EXPECT_EQ(game->ListLine(0), game->mToFind[0]->mText) << "a space does nothing before frostbin";
+  type("frostbin");
+  ASSERT_TRUE(game->mShowList);
+  // Pages until the list wraps: each space shows the next six names.
+  size_t shown = 0;
+  for (int page = 0; page * 6 < static_cast<int>(names.size()) + 6; ++page) {
+    type(" ");
+    for (int line = 0; line < 6; ++line, ++shown)
+      ASSERT_EQ(game->ListLine(line), names[shown % names.size()])
+          << "page " << page << ", line " << line;
+  }
+  type("frostbin");
+  EXPECT_FALSE(game->mShowList);
+}
+
+TEST_F(CGameTest, FrostbinDoesNothingOutsideListMode) {
+  CGame* game = StartLevelScreen(false, 0, 0);
+  ASSERT_NE(game, nullptr);
+  ASSERT_NE(game->mFindMode, CGame::kByList);
+  BeginPlay(game);
+  for (char c : std::string("frostbin ")) game->KeyChar(c);
+  EXPECT_FALSE(game->mShowList);
+}
+
+// With every one of the 25 flying slots busy, a found item leaves the list at once (it is
+// hidden and could never be found again otherwise).
+TEST_F(CGameTest, FoundItemWithEveryFlyingSlotBusyLeavesTheListAtOnce) {
+  CGame* game = StartLevelScreen(false);
+  ASSERT_NE(game, nullptr);
+  BeginPlay(game);
+  ASSERT_EQ(game->mFlying.size(), 25u);
+  for (FlyingItem& slot : game->mFlying) {
+    slot.state = FlyingItem::kFlying;
+    slot.name = "busy";
+  }
+  sObjGameSprite* item = game->mToFind[0];
+  const size_t before = game->mToFind.size();
+  int x = 0, y = 0;
+  ASSERT_TRUE(PointOn(game, item, &x, &y));
+  game->MouseDown(x, y, 1);
+  EXPECT_FALSE(item->mVisible);
+  EXPECT_EQ(game->mToFind.size(), before - 1) << "no slot: removed without flying";
+  for (const sObjGameSprite* left : game->mToFind) EXPECT_NE(left, item);
+}
+
+// Replaying from the in-game menu rebuilds the level (slot 6 to slot 6) from its start:
+// a new screen, its goal dialog, the play time back at 0.
+TEST_F(CGameTest, ReplayFromTheInGameMenuStartsTheLevelAgain) {
+  CGame* game = StartLevelScreen(false);
+  ASSERT_NE(game, nullptr);
+  BeginPlay(game);
+  Step(game, 300);
+  ASSERT_GT(mApp->GetPlayTimeMs(), 0);
+  game->OnClick("btnMenu");
+  CDialogGameMenu* menu = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    menu = dynamic_cast<CDialogGameMenu*>(mApp->FindDialog(kDialogGameMenuId));
+    return menu != nullptr && menu->GetAnimation().mDirection == 0;
+  }));
+  EXPECT_EQ(game->mLevelState, CLevelScreen::kDialogOpen);
+  menu->OnClick(kBtnReplay);
+  EXPECT_EQ(mApp->GetFade()->mNewSlot, SCREEN_LEVEL);
+  EXPECT_EQ(mApp->GetFade()->mCloseSlot, SCREEN_LEVEL);
+  ASSERT_TRUE(RunUntil([&] {
+    return mApp->GetScreen(SCREEN_LEVEL) != game && mApp->GetFade()->IsFinished();
+  }));
+  auto* again = dynamic_cast<CGame*>(mApp->GetScreen(SCREEN_LEVEL));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetSceneName(), "Level11");
+  EXPECT_EQ(mApp->GetPlayTimeMs(), 0) << "the time starts again";
+  ASSERT_TRUE(RunUntil([&] { return mApp->FindDialog(kDialogGameId) != nullptr; }));
+  EXPECT_EQ(again->mLevelState, CLevelScreen::kDialogOpen) << "the goal dialog opens again";
 }
 
 TEST_F(CGameTest, ByTypeModeAsksOnlyForItsGroupAndHidesTheList) {
