@@ -1,6 +1,8 @@
 // The particle system on small pools: emission rates per update, delays and lives,
 // repeats, key interpolation, aiming, full pools, and effect files written with the
 // formats library and loaded back.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 
@@ -71,6 +73,88 @@ TEST_F(ParticleTest, RatesAccumulateTheirFractionalParts) {
     ASSERT_EQ(system.Spawn(effect, 5, 5), &effect);
     EXPECT_EQ(Births(system, 6), c.births) << "rate " << c.rate100;
   }
+}
+
+// Where particles are born: the position shape of the record, converted when the emitter
+// starts with its first point replaced by the effect's point (100, 50), then sampled with
+// two random fractions r, s per particle. Segment: point + r x (w3 - w1, w4 - w2). Box, its
+// corners in any order: the minimum corner becomes the point, the maximum stays, x and y
+// drawn independently. Parallelogram: point + r x edge1 + s x edge2.
+TEST_F(ParticleTest, PositionShapesSpreadParticlesOverSegmentBoxAndParallelogram) {
+  struct Sample { float x, y; };
+  auto born = [&](Kivo::EffectShape shape) {
+    ParticleSystem system;
+    system.Init(1000, 4);
+    EffectTemplate effect;
+    Kivo::EmitterRecord r = Emitter(10000, 10, 10);  // 100 particles per update
+    r.mPosition = shape;
+    std::vector<Sample> samples;
+    if (!WriteAndLoad({r}, effect) || system.Spawn(effect, 100, 50) == nullptr) return samples;
+    for (int i = 0; i < 4; ++i) system.Update();
+    for (const Particle& p : system.GetParticles())
+      if (p.mFlags != 0) samples.push_back({p.mX, p.mY});
+    return samples;
+  };
+  auto shape = [](int32_t type, std::array<float, 10> w) {
+    Kivo::EffectShape s;
+    s.mType = type;
+    s.mW = w;
+    return s;
+  };
+
+  // Segment from (0, 0) by (10, 20): on the line from (100, 50) to (110, 70), end to end.
+  std::vector<Sample> segment = born(shape(Kivo::kShapeSegment, {0, 0, 10, 20}));
+  ASSERT_GE(segment.size(), 200u);
+  float lo = 1e9f, hi = -1e9f;
+  for (const Sample& p : segment) {
+    ASSERT_GE(p.x, 100.0f);
+    ASSERT_LE(p.x, 110.0f);
+    ASSERT_NEAR(p.y, 50.0f + 2.0f * (p.x - 100.0f), 1e-3f) << "on the segment";
+    lo = std::min(lo, p.x), hi = std::max(hi, p.x);
+  }
+  EXPECT_LT(lo, 101.0f);
+  EXPECT_GT(hi, 109.0f);
+
+  // Box with corners (40, 30) and (0, 0), both orders: x from 100 toward 40, y from 50 toward
+  // 30, independently (not along the diagonal).
+  for (std::array<float, 10> w : {std::array<float, 10>{40, 30, 0, 0}, std::array<float, 10>{0, 0, 40, 30}}) {
+    std::vector<Sample> box = born(shape(Kivo::kShapeBox, w));
+    ASSERT_GE(box.size(), 200u);
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f, offDiagonal = 0;
+    for (const Sample& p : box) {
+      ASSERT_GE(p.x, 40.0f);
+      ASSERT_LE(p.x, 100.0f);
+      ASSERT_GE(p.y, 30.0f);
+      ASSERT_LE(p.y, 50.0f);
+      minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+      offDiagonal = std::max(offDiagonal, std::fabs((100 - p.x) / 60 - (50 - p.y) / 20));
+    }
+    EXPECT_LT(minX, 45.0f);
+    EXPECT_GT(maxX, 95.0f);
+    EXPECT_LT(minY, 32.0f);
+    EXPECT_GT(maxY, 48.0f);
+    EXPECT_GT(offDiagonal, 0.3f) << "x and y are drawn independently";
+  }
+
+  // Parallelogram with edges (20, 0) and (10, 10) from the point.
+  std::vector<Sample> para = born(shape(Kivo::kShapeParallelogram, {0, 0, 0, 0, 20, 0, 10, 10}));
+  ASSERT_GE(para.size(), 200u);
+  float minS = 1e9f, maxS = -1e9f, minR = 1e9f, maxR = -1e9f;
+  for (const Sample& p : para) {
+    const float s = (p.y - 50.0f) / 10.0f;               // along edge 2
+    const float r = (p.x - 100.0f - 10.0f * s) / 20.0f;  // along edge 1
+    ASSERT_GE(s, -1e-4f);
+    ASSERT_LE(s, 1.0001f);
+    ASSERT_GE(r, -1e-4f);
+    ASSERT_LE(r, 1.0001f);
+    minS = std::min(minS, s), maxS = std::max(maxS, s);
+    minR = std::min(minR, r), maxR = std::max(maxR, r);
+  }
+  EXPECT_LT(minS, 0.1f);
+  EXPECT_GT(maxS, 0.9f);
+  EXPECT_LT(minR, 0.1f);
+  EXPECT_GT(maxR, 0.9f);
 }
 
 TEST_F(ParticleTest, DelayThenLifeBoundTheEmission) {
