@@ -16,6 +16,7 @@
 
 #include "engine/graphics/dd_image.h"
 #include "engine/platform/null/null_platform.h"
+#include "engine/audio/music_interface.h"
 #include "engine/platform/registry_store.h"
 #include "engine/platform/sdl/sdl_platform.h"
 #include "game/gameplay/game_app.h"
@@ -324,6 +325,58 @@ TEST_F(ScreenChangeTest, SceneDrawsAdvanceTheGamesGenerator) {
   const float standIn = SceneRandomRange(0, 1);
   EXPECT_GE(standIn, 0.0f);
   EXPECT_LT(standIn, 1.0f);
+}
+
+// Records the music calls: "in <track> <loop|once>" and "out <track> <stop|keep>".
+class RecordingMusic : public MusicInterface {
+ public:
+  void FadeIn(int track, int offset, double speed, bool noLoop) override {
+    (void)offset;
+    (void)speed;
+    mCalls.push_back("in " + std::to_string(track) + (noLoop ? " once" : " loop"));
+  }
+  void FadeOut(int track, bool stopWhenSilent, double speed) override {
+    (void)speed;
+    mCalls.push_back("out " + std::to_string(track) + (stopWhenSilent ? " stop" : " keep"));
+  }
+  std::vector<std::string> mCalls;
+};
+
+class MusicTestApp : public GameTestApp {
+ public:
+  using GameTestApp::GameTestApp;
+  MusicInterface* CreateMusicInterface() override {
+    mMusic = new RecordingMusic();
+    return mMusic;
+  }
+  RecordingMusic* mMusic = nullptr;  // owned by the engine application
+};
+
+class MusicTest : public GameFixture<MusicTestApp> {};
+
+// Each level plays the track of its location (1, 2, 3, then again from 1), looping, and the
+// menu track stops; leaving for the menu fades that track out and the menu track (0) in.
+TEST_F(MusicTest, LevelsPlayTheTrackOfTheirLocationAndTheMenuTrackReturns) {
+  ASSERT_NE(StartAtLevel(&mNullPlatform, 0, 0), nullptr);
+  ASSERT_NE(mApp->mMusic, nullptr);
+  struct Case { int location; const char* track; };
+  for (const Case& c : {Case{0, "1"}, Case{1, "2"}, Case{2, "3"}, Case{3, "1"}}) {
+    mApp->Saves().Profiles().CurrentPlayer()->location = c.location;
+    mApp->Saves().Profiles().CurrentPlayer()->level = 0;
+    mApp->mMusic->mCalls.clear();
+    mApp->SwitchScreen(SCREEN_LEVEL, SCREEN_LEVEL, 0);
+    ASSERT_NE(mApp->GetScreen(SCREEN_LEVEL), nullptr);
+    // The level fades its track in as it is built; StartLevel then stops the menu track.
+    EXPECT_EQ(mApp->mMusic->mCalls,
+              (std::vector<std::string>{std::string("in ") + c.track + " loop", "out 0 stop"}))
+        << "location " << c.location;
+    mApp->mMusic->mCalls.clear();
+    mApp->PlayMenuMusic();
+    EXPECT_EQ(mApp->mMusic->mCalls,
+              (std::vector<std::string>{std::string("out ") + c.track + " stop", "in 0 loop"}))
+        << "location " << c.location;
+    mApp->UpdateApp();  // the replaced level is deleted after the update
+  }
 }
 
 }  // namespace
