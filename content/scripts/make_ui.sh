@@ -78,7 +78,9 @@ frame 300 116 '#f6e7bf' '#e3cc92' '#6b4a1f' 10 "$TMP/l.png"
 save "$TMP/l.png" "$UI/list_back.png"
 frame 300 200 '#f6e7bf' '#e9d7a6' '#6b4a1f' 10 "$TMP/l.png"
 save "$TMP/l.png" "$UI/players_back.png"
-im -size 300x116 gradient:'#ff6060-#6080ff' -channel A -fx '0.5*sin(3.14159*i/w)' +channel "$TMP/r.png"
+# A soft lantern glow (brightest in the middle, never above 40 % opacity), so that the names
+# stay readable while it lights up.
+im -size 300x116 gradient:'#fff3c4-#ffd27a' -channel A -fx '0.4*sin(3.14159*i/w)' +channel "$TMP/r.png"
 save "$TMP/r.png" "$UI/raduga.png"
 # A plain text field frame for the name entry.
 frame 260 36 '#fffaf0' '#f1e6cc' '#6b4a1f' 6 "$TMP/e.png"
