@@ -381,30 +381,22 @@ TEST_F(DialogsTest, LevelDialogsPauseTheLevelAndOfferTheTutorial) {
   ASSERT_TRUE(DialogGone(kDialogTutorId));
   EXPECT_EQ(levelState, kLevelStatePlaying);
 
-  // Location 1: no page.
-  ann->location = 1;
-  intro = new CDialogGame(*mApp, "dlgGame", kDialogGameId, link, "Again");
-  intro->mOfferTutorial = true;
-  intro->Show();
-  ASSERT_NE(OpenDialog<CDialogGame>(kDialogGameId), nullptr);
-  ClickAt(intro->Find("btnOk"), "btnOk");
-  ASSERT_TRUE(DialogGone(kDialogGameId));
-  for (int i = 0; i < 3; ++i) mApp->UpdateApp();
-  EXPECT_EQ(mApp->FindDialog(kDialogTutorId), nullptr);
-  EXPECT_EQ(levelState, kLevelStatePlaying);
-
-  // Back at location 0, level 0 (a retry): the page was shown in this run, so the intro
-  // closes straight into play.
-  ann->location = 0;
-  intro = new CDialogGame(*mApp, "dlgGame", kDialogGameId, link, "Once more");
-  intro->mOfferTutorial = true;
-  intro->Show();
-  ASSERT_NE(OpenDialog<CDialogGame>(kDialogGameId), nullptr);
-  ClickAt(intro->Find("btnOk"), "btnOk");
-  ASSERT_TRUE(DialogGone(kDialogGameId));
-  for (int i = 0; i < 3; ++i) mApp->UpdateApp();
-  EXPECT_EQ(mApp->FindDialog(kDialogTutorId), nullptr) << "a tutorial page is shown once per run";
-  EXPECT_EQ(levelState, kLevelStatePlaying);
+  // No page: in location 1, and back at location 0, level 0 (a retry) because the page
+  // was shown in this run. The intro closes straight into play.
+  struct NoPage { int location; const char* why; };
+  for (const NoPage& c : {NoPage{1, "location 1 has no tutorial"},
+                          NoPage{0, "a tutorial page is shown once per run"}}) {
+    ann->location = c.location;
+    intro = new CDialogGame(*mApp, "dlgGame", kDialogGameId, link, "Again");
+    intro->mOfferTutorial = true;
+    intro->Show();
+    ASSERT_NE(OpenDialog<CDialogGame>(kDialogGameId), nullptr) << c.why;
+    ClickAt(intro->Find("btnOk"), "btnOk");
+    ASSERT_TRUE(DialogGone(kDialogGameId)) << c.why;
+    for (int i = 0; i < 3; ++i) mApp->UpdateApp();
+    EXPECT_EQ(mApp->FindDialog(kDialogTutorId), nullptr) << c.why;
+    EXPECT_EQ(levelState, kLevelStatePlaying) << c.why;
+  }
 
   // The in-game menu: its options stack above it and leave it open and the level paused.
   auto* menu = new CDialogGameMenu(*mApp, "dlgGameMenu", kDialogGameMenuId, link);
