@@ -340,6 +340,8 @@ MainWindowHost::Request KivoAppBase::GetWindowRequest() const {
   request.mPreferredX = mPreferredX;
   request.mPreferredY = mPreferredY;
   request.mActivate = !mUrlPending;
+  request.mIconArgb = mWindowIconArgb;
+  request.mIconWidth = mWindowIconWidth;
   return request;
 }
 

@@ -46,6 +46,8 @@ pid_t StartGame(const std::string& binary, const TempDir& dir, const std::string
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   setenv("ALSOFT_DRIVERS", "null", 1);
   setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+  setenv("XDG_DATA_HOME", dir.File("share").c_str(), 1);
+  setenv("XDG_CACHE_HOME", dir.File("cache").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", dir.File("run").c_str(), 1);
   std::string changeDir = "-changedir=" + dir.File("game");
   execl(binary.c_str(), binary.c_str(), changeDir.c_str(), static_cast<char*>(nullptr));
@@ -77,7 +79,7 @@ TEST(GameProcessTest, RunsAtFullRateWakesOnSecondCopyAndSavesOnSigterm) {
   const std::string binary = std::string(KIVO_BINARY_DIR) + "/bin/kivo";
   if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "build the kivo target first";
 
-  // The game runs in a folder of its own (its save files go there) on the built content
+  // The game runs in a folder of its own on the built content
   // (the release tree's for the sanitizer build), which it only reads.
   const std::string content = KIVO_CONTENT_TREE "/game/data";
   if (access((content + "/data.dtm").c_str(), R_OK) != 0)
@@ -119,6 +121,10 @@ TEST(GameProcessTest, RunsAtFullRateWakesOnSecondCopyAndSavesOnSigterm) {
   EXPECT_NE(err.find("Draw buffer is        800 x  600"), std::string::npos) << err;
   EXPECT_EQ(err.find("presented in software"), std::string::npos) << err;
   EXPECT_EQ(err.find("Presenting the frame failed"), std::string::npos) << err;
+
+  // What the game writes goes to the player's folder, never into the game folder.
+  EXPECT_EQ(access(dir.File("share/Kivo/Lantern Trail/game.log").c_str(), F_OK), 0) << err;
+  EXPECT_NE(access(dir.File("game/game.log").c_str(), F_OK), 0) << err;
 
   // The registry key is the game's name; with no player yet the volumes are the game's
   // defaults for a fresh start (music 0.5, sound 0.7).
