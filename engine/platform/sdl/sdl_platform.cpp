@@ -282,7 +282,8 @@ bool SdlPlatform::SetFullscreen(bool fullscreen) {
 #endif
   (void)managed;
   if (!fullscreen) SDL_SetWindowSize(mWindow, WindowedWidth(), WindowedHeight());
-  CacheClientSize();
+  // A window manager may still be resizing: its configure event reports the final size.
+  OnClientSizeSeen(QueryClientSize());
   return true;
 }
 
@@ -292,7 +293,7 @@ bool SdlPlatform::ResizeWindow(int width, int height) {
   SDL_SetWindowSize(mWindow, width, height);
   mDesc.mWindowWidth = width;
   mDesc.mWindowHeight = height;
-  CacheClientSize();
+  OnClientSizeSeen(QueryClientSize());
   return true;
 }
 
