@@ -144,7 +144,10 @@ GameApp::GameApp(Kivo::Platform& platform, int argc, const char* const* argv)
     // No "-changedir": the game installed beside the executable, or the build tree's.
     const std::string found =
         FindGameFolder(GameFolderCandidates(RunningExecutablePath(), KIVO_INSTALLED_GAME_DIR));
-    if (!found.empty() && chdir(found.c_str()) == 0) mEarlyDir = found;
+    if (!found.empty() && chdir(found.c_str()) == 0) {
+      mEarlyDir = found;
+      mAppDir = found;  // instead of the executable's folder, which the engine would enter
+    }
   }
 
   if (!LoadDataTables()) {

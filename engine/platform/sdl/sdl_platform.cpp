@@ -61,10 +61,11 @@ SdlPlatform::~SdlPlatform() {
 bool SdlPlatform::Initialize() {
   if (mInitialized) return true;
   if (!mAppId.empty()) {
-    // Read when video starts: the X11 WM_CLASS and the Wayland app id, which docks
-    // match against the desktop entry of the same name.
-    SDL_SetHint("SDL_VIDEO_X11_WMCLASS", mAppId.c_str());
-    SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", mAppId.c_str());
+    // Read from the environment when video starts: the X11 WM_CLASS and the Wayland app
+    // id, which docks match against the desktop entry of the same name. A value the user
+    // set is kept.
+    setenv("SDL_VIDEO_X11_WMCLASS", mAppId.c_str(), 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", mAppId.c_str(), 0);
     SDL_SetHint(SDL_HINT_APP_NAME, mAppId.c_str());
   }
   // Double clicks must reach the game as double-click messages even when the
