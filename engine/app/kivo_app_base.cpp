@@ -2,6 +2,7 @@
 // the lifecycle, message boxes, the image host, image loading and resources, and the
 // sound back-ends.
 #include "engine/app/kivo_app_base.h"
+#include "engine/base/paths.h"
 
 #include "engine/base/version.h"
 
@@ -439,7 +440,10 @@ void KivoAppBase::ShowError(const std::string& text) {
 void KivoAppBase::ShowError(const std::wstring& text) { ShowError(ToNarrow(text)); }
 
 void KivoAppBase::LogScreenSaverError(const std::string& text) {
-  FILE* file = fopen("ScrError.txt", mScrErrorFileStarted ? "a" : "w");
+  // The game folder may be read-only (installed): the log goes to the player's folder.
+  const std::string folder = GetUserDataFolder();
+  if (!folder.empty()) MakeDirectories(folder);
+  FILE* file = fopen((folder + "ScrError.txt").c_str(), mScrErrorFileStarted ? "a" : "w");
   if (file == nullptr) return;
   mScrErrorFileStarted = true;
   char timeText[32] = "";

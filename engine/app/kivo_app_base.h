@@ -268,8 +268,8 @@ class KivoAppBase : public ButtonListener,
                              uint32_t flags);
   virtual void ShowError(const std::string& text);
   virtual void ShowError(const std::wstring& text);
-  // Appends "text time-of-day ticks" to "ScrError.txt" (truncated on the first call of
-  // the process). Silently does nothing when the file cannot be opened.
+  // Appends "text time-of-day ticks" to "ScrError.txt" in the per-user data folder
+  // (truncated on the first call of the process). Silently does nothing when the file cannot be opened.
   virtual void LogScreenSaverError(const std::string& text);
 
   // [SECTION] Cursors (cursor.cpp)

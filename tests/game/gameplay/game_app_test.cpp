@@ -203,6 +203,8 @@ TEST_F(GameAppTest, OldSavesInTheGameFolderAreCopiedToThePlayersFolderOnce) {
   Start(false);
   ASSERT_NE(mApp->Saves().Profiles().CurrentPlayer(), nullptr);
   EXPECT_EQ(mApp->Saves().Profiles().CurrentPlayer()->Name(), "Old");
+  // The loading thread ends before the application does.
+  ASSERT_TRUE(RunUntil([&] { return mApp->GetLoadingState() != LOADING_RUNNING; }));
   mApp.reset();
   EXPECT_EQ(fs::file_size(mDir.File("profile.dat")), oldBytes) << "the original stays";
   std::vector<std::string> gameFolder;
@@ -218,6 +220,7 @@ TEST_F(GameAppTest, OldSavesInTheGameFolderAreCopiedToThePlayersFolderOnce) {
   ASSERT_NE(mApp->Saves().Profiles().CurrentPlayer(), nullptr);
   EXPECT_EQ(mApp->Saves().Profiles().CurrentPlayer()->Name(), "Old")
       << "the old save was copied a second time";
+  ASSERT_TRUE(RunUntil([&] { return mApp->GetLoadingState() != LOADING_RUNNING; }));
 }
 
 // With a player in "profile.dat" the welcome text greets the current player, and the
