@@ -1,7 +1,8 @@
 // SdlPlatform on a real X server (a private Xvfb), where window managers matter: full
 // screen on a bare server with no window manager covers the display, and the client size,
 // the presentation rectangle and the pointer mapping follow the window's real size; under
-// a window manager a remembered frame position restores without creeping.
+// a window manager full screen reports the size the manager gave, and a remembered frame
+// position restores without creeping.
 //
 // Needs Xvfb and xdotool (scripts/setup-deps); openbox for the managed case. Each case
 // needs a process of its own in which SDL video has not started on another driver (CTest
@@ -228,6 +229,29 @@ TEST_F(SdlPlatformX11Test, ALargerWindowLetterboxesAndMapsThePointerOnABareServe
   EXPECT_EQ(mPlatform.GetPresentationRect(), Rect(100, 0, 800, 600));
   EXPECT_EQ(mPlatform.WindowToLogical(PointerAt(500, 300)), Point(200, 150));
   EXPECT_EQ(mPlatform.WindowToLogical(PointerAt(100, 0)), Point(0, 0));
+}
+
+// Under a window manager the full-screen window is resized later, by the manager: the
+// platform reports the size the manager gave (as WM_SIZE too) once it has happened, and
+// the pointer maps through it.
+TEST_F(SdlPlatformX11Test, FullScreenUnderAWindowManagerReportsTheSizeTheManagerGave) {
+  StartOn(true);
+  WindowDesc desc;
+  desc.mWidth = 800;
+  desc.mHeight = 600;
+  ASSERT_TRUE(mPlatform.CreateMainWindow(desc)) << mPlatform.GetLastError();
+  mPlatform.ShowMainWindow(ShowCommand::kShow);
+  ASSERT_TRUE(PollUntil([&] { return mPlatform.HasWindowManager(); }));
+  mMessages.clear();
+  ASSERT_TRUE(mPlatform.SetFullscreen(true)) << mPlatform.GetLastError();
+  EXPECT_TRUE(PollUntil([&] { return mPlatform.GetClientSize() == Point(1024, 768); }))
+      << "the window reports " << mPlatform.GetClientSize().mX << " x " << mPlatform.GetClientSize().mY;
+  bool sized = false;
+  for (const PlatformMessage& m : mMessages)
+    sized = sized || (m.mMessage == WM_SIZE && m.mLParam == MakeLParam(1024, 768));
+  EXPECT_TRUE(sized) << "no WM_SIZE with the full-screen size";
+  EXPECT_EQ(mPlatform.GetPresentationRect(), Rect(0, 0, 1024, 768));
+  EXPECT_EQ(mPlatform.WindowToLogical(PointerAt(512, 384)), Point(400, 300));
 }
 
 TEST_F(SdlPlatformX11Test, AWindowManagersFrameDoesNotMoveARememberedPosition) {
