@@ -144,6 +144,15 @@ class SdlPlatformX11Test : public ::testing::Test {
     if (mStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
 
+  // Creates the main window for a width x height picture; false (with a failure) when
+  // the platform refuses.
+  bool Open(int width, int height, WindowDesc desc = {}) {
+    desc.mWidth = width;
+    desc.mHeight = height;
+    EXPECT_TRUE(mPlatform.CreateMainWindow(desc)) << mPlatform.GetLastError();
+    return mPlatform.HasMainWindow();
+  }
+
   // Polls for up to `limit`, keeping every message, until `done` holds.
   template <class Pred>
   bool PollUntil(Pred done, std::chrono::milliseconds limit = 3000ms) {
@@ -181,10 +190,7 @@ class SdlPlatformX11Test : public ::testing::Test {
 
 TEST_F(SdlPlatformX11Test, FullScreenWithoutAWindowManagerCoversTheDisplayAndMapsThePointer) {
   StartOn(false);
-  WindowDesc desc;
-  desc.mWidth = 800;
-  desc.mHeight = 600;
-  ASSERT_TRUE(mPlatform.CreateMainWindow(desc)) << mPlatform.GetLastError();
+  ASSERT_TRUE(Open(800, 600));
   EXPECT_FALSE(mPlatform.HasWindowManager());
   ASSERT_TRUE(PollUntil([&] { return mPlatform.GetClientSize() == Point(800, 600); }));
 
@@ -213,13 +219,11 @@ TEST_F(SdlPlatformX11Test, FullScreenWithoutAWindowManagerCoversTheDisplayAndMap
 TEST_F(SdlPlatformX11Test, ALargerWindowLetterboxesAndMapsThePointerOnABareServer) {
   StartOn(false);
   WindowDesc desc;
-  desc.mWidth = 400;
-  desc.mHeight = 300;
   desc.mWindowWidth = 800;  // twice the picture
   desc.mWindowHeight = 600;
   desc.mX = 0;
   desc.mY = 0;
-  ASSERT_TRUE(mPlatform.CreateMainWindow(desc)) << mPlatform.GetLastError();
+  ASSERT_TRUE(Open(400, 300, desc));
   ASSERT_TRUE(PollUntil([&] { return mPlatform.GetClientSize() == Point(800, 600); }));
   EXPECT_EQ(mPlatform.GetPresentationRect(), Rect(0, 0, 800, 600));
   EXPECT_EQ(mPlatform.WindowToLogical(PointerAt(400, 300)), Point(200, 150));
@@ -236,10 +240,7 @@ TEST_F(SdlPlatformX11Test, ALargerWindowLetterboxesAndMapsThePointerOnABareServe
 // the pointer maps through it.
 TEST_F(SdlPlatformX11Test, FullScreenUnderAWindowManagerReportsTheSizeTheManagerGave) {
   StartOn(true);
-  WindowDesc desc;
-  desc.mWidth = 800;
-  desc.mHeight = 600;
-  ASSERT_TRUE(mPlatform.CreateMainWindow(desc)) << mPlatform.GetLastError();
+  ASSERT_TRUE(Open(800, 600));
   mPlatform.ShowMainWindow(ShowCommand::kShow);
   ASSERT_TRUE(PollUntil([&] { return mPlatform.HasWindowManager(); }));
   mMessages.clear();
@@ -257,14 +258,12 @@ TEST_F(SdlPlatformX11Test, FullScreenUnderAWindowManagerReportsTheSizeTheManager
 TEST_F(SdlPlatformX11Test, AWindowManagersFrameDoesNotMoveARememberedPosition) {
   StartOn(true);
   WindowDesc desc;
-  desc.mWidth = 320;
-  desc.mHeight = 240;
   desc.mX = 100;
   desc.mY = 104;
   Point previous(-1, -1);
   for (int start = 0; start < 3; ++start) {
     SCOPED_TRACE("start " + std::to_string(start));
-    ASSERT_TRUE(mPlatform.CreateMainWindow(desc)) << mPlatform.GetLastError();
+    ASSERT_TRUE(Open(320, 240, desc));
     mPlatform.ShowMainWindow(ShowCommand::kShow);
     EXPECT_TRUE(mPlatform.HasWindowManager());
     // The frame appears once the manager has reparented the window.
