@@ -154,7 +154,12 @@ TEST(GameProcessTest, WithoutASoundDeviceRunsSilentAndSaysSoOnce) {
   // A driver list naming no driver this library has: no device opens.
   pid_t game = StartGame(binary, dir, dir.File("game.err"), "no-such-driver");
   ASSERT_GT(game, 0);
-  std::this_thread::sleep_for(std::chrono::seconds(4));
+  // The game log appears once start-up reached the save files (signals are handled by
+  // then, and sound was tried); the loop then runs for two seconds.
+  const std::string log = dir.File("share/Kivo/Lantern Trail/game.log");
+  for (int i = 0; i < 600 && access(log.c_str(), F_OK) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
   kill(game, SIGTERM);
   const int code = WaitFor(game, std::chrono::seconds(15));
   const std::string err = ReadFile(dir.File("game.err"));

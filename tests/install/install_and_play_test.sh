@@ -84,7 +84,7 @@ wait_for() {  # seconds, then a test command
 wait_for 120 is_button_green 340 532 || fail "the loading screen never offered Continue"
 xdotool mousemove $(at 400 532) click 1
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/"*.desktop)
-window=$(xdotool search --class "^$wm_class\$" | head -n1)
+window=$(xdotool search --onlyvisible --class "^$wm_class\$" | head -n1)
 [ -n "$window" ] || fail "no window of class $wm_class: $(xprop -root _NET_CLIENT_LIST 2>&1)"
 xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (64 x 64)' ||
   fail "the window has no 64 px icon"
