@@ -266,8 +266,12 @@ TEST_F(SdlPlatformX11Test, AWindowManagersFrameDoesNotMoveARememberedPosition) {
     ASSERT_TRUE(Open(320, 240, desc));
     mPlatform.ShowMainWindow(ShowCommand::kShow);
     EXPECT_TRUE(mPlatform.HasWindowManager());
-    // The frame appears once the manager has reparented the window.
-    PollUntil([&] { return false; }, 700ms);
+    // The frame appears once the manager has reparented the window and named its size.
+    ASSERT_TRUE(PollUntil([&] {
+      int top = 0;
+      return SDL_GetWindowBordersSize(mPlatform.GetSdlWindow(), &top, nullptr, nullptr, nullptr) == 0 &&
+             top > 0;
+    })) << "openbox never framed the window";
     Point position = mPlatform.GetWindowPosition();
     if (start > 0) {
       EXPECT_EQ(position, previous) << "the window crept";
