@@ -23,6 +23,8 @@ constexpr int kOverlayWidth = 50;  // px
 }  // namespace
 
 std::string KivoAppBase::GetUserDataFolder() const {
+  if (!mUserDataDir.empty())
+    return mUserDataDir.back() == '/' ? mUserDataDir : mUserDataDir + "/";
   std::string base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
     base = xdg;

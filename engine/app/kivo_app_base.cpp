@@ -2,6 +2,7 @@
 // the lifecycle, message boxes, the image host, image loading and resources, and the
 // sound back-ends.
 #include "engine/app/kivo_app_base.h"
+#include "engine/base/paths.h"
 
 #include "engine/base/version.h"
 
@@ -340,6 +341,8 @@ MainWindowHost::Request KivoAppBase::GetWindowRequest() const {
   request.mPreferredX = mPreferredX;
   request.mPreferredY = mPreferredY;
   request.mActivate = !mUrlPending;
+  request.mIconArgb = mWindowIconArgb;
+  request.mIconWidth = mWindowIconWidth;
   return request;
 }
 
@@ -437,7 +440,10 @@ void KivoAppBase::ShowError(const std::string& text) {
 void KivoAppBase::ShowError(const std::wstring& text) { ShowError(ToNarrow(text)); }
 
 void KivoAppBase::LogScreenSaverError(const std::string& text) {
-  FILE* file = fopen("ScrError.txt", mScrErrorFileStarted ? "a" : "w");
+  // The game folder may be read-only (installed): the log goes to the player's folder.
+  const std::string folder = GetUserDataFolder();
+  if (!folder.empty()) MakeDirectories(folder);
+  FILE* file = fopen((folder + "ScrError.txt").c_str(), mScrErrorFileStarted ? "a" : "w");
   if (file == nullptr) return;
   mScrErrorFileStarted = true;
   char timeText[32] = "";

@@ -268,8 +268,8 @@ class KivoAppBase : public ButtonListener,
                              uint32_t flags);
   virtual void ShowError(const std::string& text);
   virtual void ShowError(const std::wstring& text);
-  // Appends "text time-of-day ticks" to "ScrError.txt" (truncated on the first call of
-  // the process). Silently does nothing when the file cannot be opened.
+  // Appends "text time-of-day ticks" to "ScrError.txt" in the per-user data folder
+  // (truncated on the first call of the process). Silently does nothing when the file cannot be opened.
   virtual void LogScreenSaverError(const std::string& text);
 
   // [SECTION] Cursors (cursor.cpp)
@@ -389,9 +389,10 @@ class KivoAppBase : public ButtonListener,
   bool WasPreviousRunClean() const { return mPreviousRunClean; }
   const std::string& GetRegistryKey() const { return mRegistryKey; }
   uint32_t GetTick() { return mPlatform.GetClock().GetTickCount(); }
-  // Where this player's files go: $XDG_DATA_HOME/<company>/<product>/ (default
-  // ~/.local/share/...), with a trailing '/'; "" when neither XDG_DATA_HOME nor HOME is
-  // set. Not created here.
+  // Where everything the game writes goes (saves, log, demos, crash reports,
+  // screenshots): mUserDataDir when set, else $XDG_DATA_HOME/<company>/<product>/
+  // (default ~/.local/share/...); with a trailing '/'; "" when neither XDG_DATA_HOME nor
+  // HOME is set. Never the game folder (an installed one is read-only). Not created here.
   std::string GetUserDataFolder() const;
 
   // [SECTION] Profiler (developer key F2; profiler.h). The loop marks the sections
@@ -414,6 +415,10 @@ class KivoAppBase : public ButtonListener,
   std::string mProductVersion;
   std::string mDemoFileBase = "kivoapp";
   std::string mDemoFileName = "kivoapp.dmo";
+  // The main window's icon: mWindowIconWidth x (size / width) ARGB, straight alpha; empty
+  // for the system's default.
+  std::vector<uint32_t> mWindowIconArgb;
+  int mWindowIconWidth = 0;
 
   // [SECTION] Display and run settings (set before Initialize; the window position and
   // vertical sync are also loaded from the settings)
@@ -436,6 +441,7 @@ class KivoAppBase : public ButtonListener,
   bool mDemoRecording = false;
   bool mSingleInstanceCheck = true;  // off in tests that run several applications
   std::string mRuntimeDir;           // single-instance folder; empty = default
+  std::string mUserDataDir;          // per-user data folder; empty = the XDG default
 
  protected:
   // Message queue helpers (window_input.cpp).

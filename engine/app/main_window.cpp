@@ -12,6 +12,14 @@
 
 namespace Kivo {
 
+int DefaultWindowScale(const Rect& workArea, int width, int height) {
+  constexpr int kFrameWidth = 8, kFrameHeight = 40;  // px a window manager's frame may take
+  if (width <= 0 || height <= 0) return 1;
+  const int across = (workArea.mWidth - kFrameWidth) / width;
+  const int down = (workArea.mHeight - kFrameHeight) / height;
+  return std::max(1, std::min(across, down));
+}
+
 MainWindow::MainWindow(Platform& platform, AppSettings& settings, ImageHost& imageHost,
                        std::recursive_mutex& displayLock, MainWindowHost& host)
     : mPlatform(platform),
@@ -124,22 +132,30 @@ MainWindow::Attempt MainWindow::TryCreate() {
   desc.mFullscreen = !windowed;
   desc.mAllowMaximize = request.mAllowMaximize;
   desc.mVisible = false;
+  desc.mIconArgb = request.mIconArgb;
+  desc.mIconWidth = request.mIconWidth;
   bool wantGL = mPlatform.SupportsOpenGL() && !mGLUnavailable;
   desc.mOpenGL = wantGL;
 
   Rect work = mPlatform.GetDesktopWorkArea();
+  // The window shows the picture at a whole multiple of its size: a large desktop gets a
+  // large window, and the picture stays sharp.
+  const int scale = DefaultWindowScale(work, width, height);
+  const int windowW = width * scale, windowH = height * scale;
+  desc.mWindowWidth = windowW;
+  desc.mWindowHeight = windowH;
   if (request.mPreferredX != -1 || request.mPreferredY != -1) {
     // Pull a remembered position back 4 px inside the work area.
     int x = request.mPreferredX, y = request.mPreferredY;
     if (x < work.mX + 4) x = work.mX + 4;
     if (y < work.mY + 4) y = work.mY + 4;
-    if (x + width >= work.mX + work.mWidth - 4) x = work.mX + work.mWidth - 4 - width;
-    if (y + height >= work.mY + work.mHeight - 4) y = work.mY + work.mHeight - 4 - height;
+    if (x + windowW >= work.mX + work.mWidth - 4) x = work.mX + work.mWidth - 4 - windowW;
+    if (y + windowH >= work.mY + work.mHeight - 4) y = work.mY + work.mHeight - 4 - windowH;
     desc.mX = x;
     desc.mY = y;
   } else if (work.mWidth > 0 && work.mHeight > 0) {
-    desc.mX = work.mX + (work.mWidth - width) / 2;
-    desc.mY = work.mY + static_cast<int>((work.mHeight - height) * 0.382);
+    desc.mX = work.mX + (work.mWidth - windowW) / 2;
+    desc.mY = work.mY + static_cast<int>((work.mHeight - windowH) * 0.382);
   }
 
   if (!mPlatform.CreateMainWindow(desc)) {

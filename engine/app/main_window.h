@@ -33,6 +33,11 @@ class NativeDisplay;
 class Platform;
 
 // What the window asks of the application.
+// The windowed scale of a width x height picture on a desktop work area (desktop px): the
+// largest whole multiple whose window, with room for a frame (8 px across, 40 px down),
+// fits the area; 1 when even that does not fit or the area is unknown (empty).
+int DefaultWindowScale(const Rect& workArea, int width, int height);
+
 class MainWindowHost {
  public:
   // The window the application wants now.
@@ -46,6 +51,8 @@ class MainWindowHost {
     int mPreferredX = -1;          // top-left in windowed mode, px; -1, -1 = centred
     int mPreferredY = -1;
     bool mActivate = true;         // a mode switch brings the window to the front
+    std::vector<uint32_t> mIconArgb;  // window icon (WindowDesc::mIconArgb); empty = none
+    int mIconWidth = 0;
   };
   virtual ~MainWindowHost() = default;
   virtual Request GetWindowRequest() const = 0;

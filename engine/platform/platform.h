@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/rect.h"
 #include "engine/platform/clock.h"
@@ -50,10 +51,18 @@ struct WindowDesc {
   std::string mTitle;           // code-page text
   int mWidth = 800;             // logical client size, px
   int mHeight = 600;
-  // Window top-left in desktop px, or kWindowCentered; the same point
-  // GetWindowPosition reports, so a remembered position restores exactly.
+  // Windowed client size, px; 0 = the logical size. The picture is scaled into it.
+  int mWindowWidth = 0;
+  int mWindowHeight = 0;
+  // Top-left of the window's frame (title bar and borders included) in desktop px, or
+  // kWindowCentered; the same point GetWindowPosition reports, so a remembered position
+  // restores exactly however large the frame is.
   int mX = kWindowCentered;
   int mY = kWindowCentered;
+  // Window icon: mIconWidth x (size / mIconWidth) ARGB pixels, straight alpha, rows top
+  // to bottom; empty for the system's default icon.
+  std::vector<uint32_t> mIconArgb;
+  int mIconWidth = 0;
   bool mFullscreen = false;     // desktop full screen (no mode change)
   bool mResizable = true;       // the picture scales, letterboxed
   bool mAllowMaximize = true;   // maximising arrives as WM_SIZE SIZE_MAXIMIZED
@@ -103,7 +112,7 @@ class Platform {
   virtual Point GetLogicalSize() const = 0;
   // Client area size in window px (0 x 0 without a window).
   virtual Point GetClientSize() const = 0;
-  // Top-left of the window in desktop px, in the terms WindowDesc::mX/mY take.
+  // Top-left of the window's frame in desktop px, in the terms WindowDesc::mX/mY take.
   virtual Point GetWindowPosition() const = 0;
   // Usable desktop area (desktop px) of the display the window is on.
   virtual Rect GetDesktopWorkArea() const = 0;

@@ -10,10 +10,12 @@
 #include <cstdlib>
 
 #include "engine/app/command_line.h"
+#include "engine/base/paths.h"
 #include "engine/audio/music_interface.h"
 #include "engine/graphics/dd_image.h"
 #include "engine/resources/manager/resource_manager.h"
 #include "engine/widgets/widget_manager.h"
+#include "game/gameplay/game_folders.h"
 #include "game/levels/c_game.h"
 #include "game/levels/c_game_bonus.h"
 #include "game/scene/data_tables.h"
@@ -138,6 +140,15 @@ GameApp::GameApp(Kivo::Platform& platform, int argc, const char* const* argv)
         fprintf(stderr, "Could not change into the application directory %s\n", dir.c_str());
     }
   }
+  if (mEarlyDir.empty()) {
+    // No "-changedir": the game installed beside the executable, or the build tree's.
+    const std::string found =
+        FindGameFolder(GameFolderCandidates(RunningExecutablePath(), KIVO_INSTALLED_GAME_DIR));
+    if (!found.empty() && chdir(found.c_str()) == 0) {
+      mEarlyDir = found;
+      mAppDir = found;  // instead of the executable's folder, which the engine would enter
+    }
+  }
 
   if (!LoadDataTables()) {
     mStartError = "The game data could not be read: " + GetDataTables().GetLastError();
@@ -158,6 +169,7 @@ GameApp::GameApp(Kivo::Platform& platform, int argc, const char* const* argv)
             mHeight);
   }
   mProductName = main->mNameGame;
+  mCompanyName = main->mCompany;
   mProductVersion = main->mVersion;
   mTitle = main->mNameGame + " - " + main->mVersion;
   mRegistryKey = main->mNameGame;
@@ -213,6 +225,19 @@ bool GameApp::ShouldSkipChangeDir(const std::string& path) {
   return !mEarlyDir.empty() && path == mEarlyDir;
 }
 
+void GameApp::OpenSaveFolder() {
+  const std::string folder = GetUserDataFolder();
+  if (folder.empty()) {
+    fprintf(stderr, "Neither XDG_DATA_HOME nor HOME is set: progress is kept in the game folder\n");
+    return;
+  }
+  for (const std::string& line : MigrateOldSaves(std::string(), folder))
+    fprintf(stderr, "%s\n", line.c_str());
+  if (!Kivo::MakeDirectories(folder))
+    fprintf(stderr, "Could not create the save folder %s: progress cannot be saved\n", folder.c_str());
+  mSaves = Kivo::GameSaves(folder);
+}
+
 void GameApp::FailStart(const std::string& text) {
   mShutdownRequested.store(true);
   ShowError(text);
@@ -237,6 +262,7 @@ void GameApp::Initialize() {
     ShowMessageBox(text, caption, 0);
   });
 
+  OpenSaveFolder();
   // Save files: best times and profiles; the current player's settings win.
   bool havePlayers = mSaves.Load();
   for (const std::string& message : mSaves.TakeMessages()) fprintf(stderr, "%s\n", message.c_str());

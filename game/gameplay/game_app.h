@@ -53,7 +53,8 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource, public GameServ
  public:
   // argv: the process arguments (handed to the engine's command line). A "-changedir"
   // switch is applied here already, because the data tables are read from the data folder
-  // before the engine starts. `platform` is not owned and must outlive the application.
+  // before the engine starts; without it the game folder beside the executable is entered
+  // (game_folders.h). `platform` is not owned and must outlive the application.
   GameApp(Kivo::Platform& platform, int argc, const char* const* argv);
   ~GameApp() override;
 
@@ -145,6 +146,11 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource, public GameServ
   virtual CBaseMenu* CreateScreen(int slot, int param);
   // Shows a content error to the user and raises the shut-down request.
   void FailStart(const std::string& text);
+  // Points the save files at the per-user data folder (GetUserDataFolder), creating it
+  // and first copying saves an older build left in the game folder (game_folders.h);
+  // what happened goes to stderr. Without a per-user folder the saves stay in the game
+  // folder, as before.
+  void OpenSaveFolder();
 
   std::array<CBaseMenu*, kScreenSlotCount> mScreens{};  // owned
   CFade* mFade = nullptr;                                // owned

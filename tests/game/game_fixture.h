@@ -1,11 +1,11 @@
 // GameFixture: the set-up every in-process game test shares. Each test gets a game folder
-// of its own (the save files are written there) whose "data" links to the built content,
-// the "-changedir=<folder>" switch that starts the game in it, a registry store in a
-// second temporary folder, a null platform (of type NullPlatformT, for tests that count
+// of its own whose "data" links to the built content, the "-changedir=<folder>" switch
+// that starts the game in it, a per-user data folder of its own (mSaveDir: the save files
+// are written there), a registry store in a third temporary folder, a null platform (of type NullPlatformT, for tests that count
 // frames), room for an SDL platform, and the application slot mApp. Tests are skipped
 // when the content has not been built (kBuildContentHint says how).
 //
-// Teardown ends the application first (it writes "profile.dat" into the game folder),
+// Teardown ends the application first (it writes "profile.dat" into mSaveDir),
 // then returns to the working directory the test started in (the game changes into its
 // folder). Members are declared so that the platforms outlive the application.
 #pragma once
@@ -70,6 +70,7 @@ class GameFixture : public ::testing::Test {
   void MakeApp(Platform& platform) {
     const char* argv[] = {"kivo", mChangeDir.c_str()};
     mApp = std::make_unique<AppT>(platform, 2, argv, &mStore);
+    mApp->mUserDataDir = mSaveDir.path();
   }
 
   // The null platform (fake clock, software screen), or SDL's offscreen driver (real
@@ -165,6 +166,7 @@ class GameFixture : public ::testing::Test {
   }
 
   TempDir mDir;          // the game folder
+  TempDir mSaveDir;      // the per-user data folder: save files, log
   std::string mOldDir;   // working directory before the test; empty when skipped
   std::string mChangeDir;
   NullPlatformT mNullPlatform;

@@ -1,7 +1,8 @@
 // The game process end to end, headless: it presents through the GL display, runs at
 // 100 updates per second, a second copy wakes the first and leaves, SIGTERM ends it
-// cleanly with its statistics and its settings saved. Skipped when bin/kivo has not been
-// built.
+// cleanly with its statistics and its settings saved, its files in the player's folder;
+// without a sound device it runs silent and says so once. Skipped when bin/kivo has not
+// been built.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -34,7 +35,9 @@ std::string ReadFile(const std::string& path) {
 }
 
 // Starts the game with a private config and runtime folder; stderr goes to a file.
-pid_t StartGame(const std::string& binary, const TempDir& dir, const std::string& errFile) {
+// soundDrivers: OpenAL Soft's driver list ("null": a silent device that works).
+pid_t StartGame(const std::string& binary, const TempDir& dir, const std::string& errFile,
+                const char* soundDrivers = "null") {
   pid_t pid = fork();
   if (pid != 0) return pid;
   int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -44,8 +47,10 @@ pid_t StartGame(const std::string& binary, const TempDir& dir, const std::string
   }
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  setenv("ALSOFT_DRIVERS", "null", 1);
+  setenv("ALSOFT_DRIVERS", soundDrivers, 1);
   setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+  setenv("XDG_DATA_HOME", dir.File("share").c_str(), 1);
+  setenv("XDG_CACHE_HOME", dir.File("cache").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", dir.File("run").c_str(), 1);
   std::string changeDir = "-changedir=" + dir.File("game");
   execl(binary.c_str(), binary.c_str(), changeDir.c_str(), static_cast<char*>(nullptr));
@@ -77,7 +82,7 @@ TEST(GameProcessTest, RunsAtFullRateWakesOnSecondCopyAndSavesOnSigterm) {
   const std::string binary = std::string(KIVO_BINARY_DIR) + "/bin/kivo";
   if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "build the kivo target first";
 
-  // The game runs in a folder of its own (its save files go there) on the built content
+  // The game runs in a folder of its own on the built content
   // (the release tree's for the sanitizer build), which it only reads.
   const std::string content = KIVO_CONTENT_TREE "/game/data";
   if (access((content + "/data.dtm").c_str(), R_OK) != 0)
@@ -120,12 +125,50 @@ TEST(GameProcessTest, RunsAtFullRateWakesOnSecondCopyAndSavesOnSigterm) {
   EXPECT_EQ(err.find("presented in software"), std::string::npos) << err;
   EXPECT_EQ(err.find("Presenting the frame failed"), std::string::npos) << err;
 
+  // What the game writes goes to the player's folder, never into the game folder.
+  EXPECT_EQ(access(dir.File("share/Kivo/Lantern Trail/game.log").c_str(), F_OK), 0) << err;
+  EXPECT_NE(access(dir.File("game/game.log").c_str(), F_OK), 0) << err;
+
   // The registry key is the game's name; with no player yet the volumes are the game's
   // defaults for a fresh start (music 0.5, sound 0.7).
   std::string settings = ReadFile(dir.File("config") + "/kivo/Lantern Trail/user.reg");
   EXPECT_NE(settings.find("\"InProgress\"=dword:00000000"), std::string::npos) << settings;
   EXPECT_NE(settings.find("\"MusicVolume\"=dword:00000032"), std::string::npos) << settings;
   EXPECT_NE(settings.find("\"SfxVolume\"=dword:00000046"), std::string::npos) << settings;
+  // Every thread let go of the sound context: the library has no leak to report at exit.
+  EXPECT_EQ(err.find("ReleaseThreadCtx"), std::string::npos) << err;
+}
+
+// Without any sound device the game runs silent, says so once, and still ends cleanly.
+TEST(GameProcessTest, WithoutASoundDeviceRunsSilentAndSaysSoOnce) {
+  const std::string binary = std::string(KIVO_BINARY_DIR) + "/bin/kivo";
+  if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "build the kivo target first";
+  const std::string content = KIVO_CONTENT_TREE "/game/data";
+  if (access((content + "/data.dtm").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "no game data in " << content;
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("game").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(content.c_str(), dir.File("game/data").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.File("config").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(dir.File("run").c_str(), 0700), 0);
+  // A driver list naming no driver this library has: no device opens.
+  pid_t game = StartGame(binary, dir, dir.File("game.err"), "no-such-driver");
+  ASSERT_GT(game, 0);
+  // The game log appears once start-up reached the save files (signals are handled by
+  // then, and sound was tried); the loop then runs for two seconds.
+  const std::string log = dir.File("share/Kivo/Lantern Trail/game.log");
+  for (int i = 0; i < 600 && access(log.c_str(), F_OK) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  kill(game, SIGTERM);
+  const int code = WaitFor(game, std::chrono::seconds(15));
+  const std::string err = ReadFile(dir.File("game.err"));
+  ASSERT_EQ(code, 0) << err;
+  size_t said = 0;
+  for (size_t at = err.find("Sound is off"); at != std::string::npos; at = err.find("Sound is off", at + 1))
+    ++said;
+  EXPECT_EQ(said, 1u) << err;
+  EXPECT_GT(Field(err, "Update Count"), 0) << "the game ran: " << err;
 }
 
 }  // namespace

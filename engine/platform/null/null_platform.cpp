@@ -56,11 +56,11 @@ bool NullPlatform::CreateMainWindow(const WindowDesc& desc) {
     mClient = Point(mWorkArea.mWidth, mWorkArea.mHeight);
     mPosition = Point(mWorkArea.mX, mWorkArea.mY);
   } else {
-    mClient = Point(desc.mWidth, desc.mHeight);
-    int x = desc.mX == kWindowCentered ? mWorkArea.mX + (mWorkArea.mWidth - desc.mWidth) / 2
-                                       : desc.mX;
-    int y = desc.mY == kWindowCentered ? mWorkArea.mY + (mWorkArea.mHeight - desc.mHeight) / 2
-                                       : desc.mY;
+    const int w = desc.mWindowWidth > 0 ? desc.mWindowWidth : desc.mWidth;
+    const int h = desc.mWindowHeight > 0 ? desc.mWindowHeight : desc.mHeight;
+    mClient = Point(w, h);
+    int x = desc.mX == kWindowCentered ? mWorkArea.mX + (mWorkArea.mWidth - w) / 2 : desc.mX;
+    int y = desc.mY == kWindowCentered ? mWorkArea.mY + (mWorkArea.mHeight - h) / 2 : desc.mY;
     mPosition = Point(x, y);
   }
   return true;
@@ -119,7 +119,8 @@ bool NullPlatform::SetFullscreen(bool fullscreen) {
   if (!mHasWindow) return Fail("no main window");
   mDesc.mFullscreen = fullscreen;
   mClient = fullscreen ? Point(mWorkArea.mWidth, mWorkArea.mHeight)
-                       : Point(mDesc.mWidth, mDesc.mHeight);
+                       : Point(mDesc.mWindowWidth > 0 ? mDesc.mWindowWidth : mDesc.mWidth,
+                               mDesc.mWindowHeight > 0 ? mDesc.mWindowHeight : mDesc.mHeight);
   return true;
 }
 

@@ -2,6 +2,10 @@
 #include "engine/platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +60,14 @@ SdlPlatform::~SdlPlatform() {
 
 bool SdlPlatform::Initialize() {
   if (mInitialized) return true;
+  if (!mAppId.empty()) {
+    // Read from the environment when video starts: the X11 WM_CLASS and the Wayland app
+    // id, which docks match against the desktop entry of the same name. A value the user
+    // set is kept.
+    setenv("SDL_VIDEO_X11_WMCLASS", mAppId.c_str(), 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", mAppId.c_str(), 0);
+    SDL_SetHint(SDL_HINT_APP_NAME, mAppId.c_str());
+  }
   // Double clicks must reach the game as double-click messages even when the
   // window is clicked into focus.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -66,6 +78,8 @@ bool SdlPlatform::Initialize() {
     static const bool quitAtExit = [] { return std::atexit(SDL_Quit) == 0; }();
     (void)quitAtExit;
   }
+  // X11 configure events tell the real client size (see QueryClientSize).
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   mInitialized = true;
   return true;
 }
@@ -78,16 +92,20 @@ bool SdlPlatform::CreateMainWindow(const WindowDesc& desc) {
   DestroyMainWindow();
   Uint32 flags = 0;  // no high-DPI: window px == client px
   if (desc.mOpenGL) flags |= SDL_WINDOW_OPENGL;
-  if (desc.mFullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (desc.mResizable) flags |= SDL_WINDOW_RESIZABLE;
-  if (!desc.mVisible) flags |= SDL_WINDOW_HIDDEN;
+  // Made hidden and windowed; full screen is applied below through SetFullscreen, the
+  // one path that also works without a window manager.
+  flags |= SDL_WINDOW_HIDDEN;
   int x = desc.mX == kWindowCentered ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : desc.mX;
   int y = desc.mY == kWindowCentered ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : desc.mY;
+  const int clientW = desc.mWindowWidth > 0 ? desc.mWindowWidth : desc.mWidth;
+  const int clientH = desc.mWindowHeight > 0 ? desc.mWindowHeight : desc.mHeight;
   std::string title = mCodePage.ToUtf8Dropping(desc.mTitle);
-  mWindow = SDL_CreateWindow(title.c_str(), x, y, desc.mWidth, desc.mHeight, flags);
+  mWindow = SDL_CreateWindow(title.c_str(), x, y, clientW, clientH, flags);
   if (mWindow == nullptr) return Fail(SdlError("cannot create the window"));
   mWindowId = SDL_GetWindowID(mWindow);
   mDesc = desc;
+  if (!desc.mIconArgb.empty()) ApplyIcon();
   mMinimized = false;
   mActive = (SDL_GetWindowFlags(mWindow) & SDL_WINDOW_INPUT_FOCUS) != 0;
   std::memset(mKeys, 0, sizeof(mKeys));
@@ -100,13 +118,88 @@ bool SdlPlatform::CreateMainWindow(const WindowDesc& desc) {
       return Fail(err);
     }
   }
+  if (desc.mFullscreen) SetFullscreen(true);  // a refusal leaves a working window
+  if (desc.mVisible) SDL_ShowWindow(mWindow);
   CacheClientSize();
   SDL_StartTextInput();
   return true;
 }
 
+void SdlPlatform::ApplyIcon() {
+  const int w = mDesc.mIconWidth;
+  const int h = w > 0 ? static_cast<int>(mDesc.mIconArgb.size() / static_cast<size_t>(w)) : 0;
+  if (w <= 0 || h <= 0 || static_cast<size_t>(w) * h != mDesc.mIconArgb.size()) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint32_t*>(mDesc.mIconArgb.data()), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(mWindow, surface);  // SDL copies the pixels
+  SDL_FreeSurface(surface);
+}
+
+// The X11 connection and window of the main window; false on other video drivers.
+bool SdlPlatform::GetX11Window(X11Window* out) const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (mWindow == nullptr) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(mWindow, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  out->mDisplay = info.info.x11.display;
+  out->mWindow = info.info.x11.window;
+  return true;
+#else
+  (void)out;
+  return false;
+#endif
+}
+
+bool SdlPlatform::HasWindowManager() const {
+  X11Window x;
+  if (!GetX11Window(&x)) return true;  // other drivers: the compositor sizes windows
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // An EWMH window manager names its check window on the root; only such a manager
+  // acts on the full-screen state SDL asks for.
+  Atom check = XInternAtom(x.mDisplay, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  int status = XGetWindowProperty(x.mDisplay, DefaultRootWindow(x.mDisplay), check, 0, 1, False,
+                                  XA_WINDOW, &type, &format, &count, &after, &data);
+  bool found = status == Success && type == XA_WINDOW && count == 1;
+  if (data != nullptr) XFree(data);
+  return found;
+#else
+  return true;
+#endif
+}
+
+Point SdlPlatform::QueryClientSize() const {
+  if (mWindow == nullptr) return Point();
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // SDL reports the size it asked for (a full-screen window claims the display's size
+  // even when nothing resized it); the X server knows the size the window really has.
+  X11Window x;
+  if (GetX11Window(&x)) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(x.mDisplay, x.mWindow, &attributes) != 0)
+      return Point(attributes.width, attributes.height);
+  }
+#endif
+  int w = 0, h = 0;
+  SDL_GetWindowSize(mWindow, &w, &h);
+  return Point(w, h);
+}
+
+void SdlPlatform::OnClientSizeSeen(Point size) {
+  if (size.mX == mClientW.load() && size.mY == mClientH.load()) return;
+  mClientW = size.mX;
+  mClientH = size.mY;
+  if (!mMinimized) Queue(WM_SIZE, SIZE_RESTORED, MakeLParam(size.mX, size.mY));
+}
+
 void SdlPlatform::CacheClientSize() {
-  Point c = GetClientSize();
+  Point c = QueryClientSize();
   mClientW = c.mX;
   mClientH = c.mY;
 }
@@ -162,12 +255,36 @@ void SdlPlatform::ShowMainWindow(ShowCommand command) {
 
 bool SdlPlatform::SetFullscreen(bool fullscreen) {
   if (mWindow == nullptr) return Fail("no main window");
+  const bool managed = HasWindowManager();
+  if (fullscreen && !mDesc.mFullscreen) SDL_GetWindowPosition(mWindow, &mWindowedX, &mWindowedY);
   if (SDL_SetWindowFullscreen(mWindow, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    CacheClientSize();
     return Fail(SdlError("cannot change the screen mode"));
   }
-  if (!fullscreen) SDL_SetWindowSize(mWindow, mDesc.mWidth, mDesc.mHeight);
   mDesc.mFullscreen = fullscreen;
-  CacheClientSize();
+#if defined(SDL_VIDEO_DRIVER_X11)
+  X11Window x;
+  if (!managed && GetX11Window(&x)) {
+    // No window manager acts on the full-screen request: cover the window's display
+    // ourselves (an unmanaged window gets exactly the geometry it asks for), or go back
+    // to the windowed size and place.
+    SDL_Rect bounds{0, 0, 0, 0};
+    const int display = SDL_GetWindowDisplayIndex(mWindow);
+    if (fullscreen && display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0) {
+      XMoveResizeWindow(x.mDisplay, x.mWindow, bounds.x, bounds.y,
+                        static_cast<unsigned>(bounds.w), static_cast<unsigned>(bounds.h));
+      XRaiseWindow(x.mDisplay, x.mWindow);
+    } else if (!fullscreen) {
+      XMoveResizeWindow(x.mDisplay, x.mWindow, mWindowedX, mWindowedY,
+                        static_cast<unsigned>(WindowedWidth()), static_cast<unsigned>(WindowedHeight()));
+    }
+    XSync(x.mDisplay, False);
+  }
+#endif
+  (void)managed;
+  if (!fullscreen) SDL_SetWindowSize(mWindow, WindowedWidth(), WindowedHeight());
+  // A window manager may still be resizing: its configure event reports the final size.
+  OnClientSizeSeen(QueryClientSize());
   return true;
 }
 
@@ -175,7 +292,9 @@ bool SdlPlatform::ResizeWindow(int width, int height) {
   if (mWindow == nullptr) return Fail("no main window");
   if (width <= 0 || height <= 0) return Fail("window size must be positive");
   SDL_SetWindowSize(mWindow, width, height);
-  CacheClientSize();
+  mDesc.mWindowWidth = width;
+  mDesc.mWindowHeight = height;
+  OnClientSizeSeen(QueryClientSize());
   return true;
 }
 
@@ -190,18 +309,17 @@ Point SdlPlatform::GetLogicalSize() const {
 
 Point SdlPlatform::GetClientSize() const {
   if (mWindow == nullptr) return Point();
-  int w = 0, h = 0;
-  SDL_GetWindowSize(mWindow, &w, &h);
-  return Point(w, h);
+  return Point(mClientW.load(), mClientH.load());
 }
 
 Point SdlPlatform::GetWindowPosition() const {
   if (mWindow == nullptr) return Point();
-  // SDL places and reports the client area; using it both ways keeps a saved
-  // position from creeping by the frame size between runs.
-  int x = 0, y = 0;
+  // SDL reports the client origin, but a window manager places a new window by its
+  // frame: the frame's top-left is what restores the same place next time.
+  int x = 0, y = 0, top = 0, left = 0;
   SDL_GetWindowPosition(mWindow, &x, &y);
-  return Point(x, y);
+  if (SDL_GetWindowBordersSize(mWindow, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+  return Point(x - left, y - top);
 }
 
 Rect SdlPlatform::GetDesktopWorkArea() const {
@@ -248,6 +366,8 @@ bool SdlPlatform::PresentArgb(const uint32_t* pixels, int width, int height, int
   if (SDL_UpdateTexture(mTexture, nullptr, pixels, pitch * 4) != 0) {
     return Fail(SdlError("cannot upload the frame"));
   }
+  // The renderer's output is the real client area, which is what the presentation
+  // rectangle is computed from.
   Point client = GetClientSize();
   Rect pr = ComputePresentationRect(width, height, client.mX, client.mY);
   SDL_Rect dst{pr.mX, pr.mY, pr.mWidth, pr.mHeight};
@@ -311,6 +431,20 @@ void SdlPlatform::Translate(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.windowID == mWindowId) TranslateWindowEvent(event);
       break;
+    case SDL_SYSWMEVENT:
+#if defined(SDL_VIDEO_DRIVER_X11)
+      // A window manager may resize the window without SDL reporting it (SDL already
+      // claims the full-screen size while the window is still being resized).
+      if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        const XEvent& xevent = event.syswm.msg->msg.x11.event;
+        X11Window x;
+        if (xevent.type == ConfigureNotify && GetX11Window(&x) &&
+            xevent.xconfigure.window == x.mWindow) {
+          OnClientSizeSeen(Point(xevent.xconfigure.width, xevent.xconfigure.height));
+        }
+      }
+#endif
+      break;
     case SDL_DISPLAYEVENT:
       Queue(WM_DISPLAYCHANGE, 32, 0);
       break;
@@ -370,14 +504,13 @@ void SdlPlatform::TranslateWindowEvent(const SDL_Event& event) {
       break;
     }
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED: {
-      if (event.window.event == SDL_WINDOWEVENT_RESTORED) mMinimized = false;
+      mMinimized = false;
       CacheClientSize();
-      if (mMinimized) break;
-      Point c = GetClientSize();
-      Queue(WM_SIZE, SIZE_RESTORED, MakeLParam(c.mX, c.mY));
+      Queue(WM_SIZE, SIZE_RESTORED, MakeLParam(mClientW.load(), mClientH.load()));
       break;
-    }
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      OnClientSizeSeen(QueryClientSize());
+      break;
     case SDL_WINDOWEVENT_MOVED:
       Queue(WM_MOVE, 0, MakeLParam(event.window.data1, event.window.data2));
       break;

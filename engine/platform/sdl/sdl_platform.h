@@ -27,6 +27,7 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Cursor;
 union SDL_Event;
+struct _XDisplay;
 
 namespace Kivo {
 
@@ -43,6 +44,13 @@ class SdlPlatform : public Platform {
   // which fall back to standard error.
   bool Initialize();
   bool IsInitialized() const { return mInitialized; }
+
+  // The class / app id of every window (X11 WM_CLASS, Wayland app id), matching the
+  // desktop entry's name. Before Initialize; empty keeps SDL's default (the program name).
+  void SetAppId(const std::string& appId) { mAppId = appId; }
+  // False on an X server without an EWMH window manager (bare X, some kiosks), where
+  // nothing acts on full-screen requests and SetFullscreen sizes the window itself.
+  bool HasWindowManager() const;
 
   // The SDL window for the GL display; null without a window. Not owned.
   SDL_Window* GetSdlWindow() const { return mWindow; }
@@ -97,7 +105,20 @@ class SdlPlatform : public Platform {
   uint64_t MouseKeyFlags() const;
   SDL_Cursor* CursorFor(int cursorNumber);
   void ReleaseCursors();
+  // Client size as the window system has it (X11: asked of the server), cached for
+  // GetClientSize on creation, mode changes and every size event.
   void CacheClientSize();
+  Point QueryClientSize() const;
+  // A size seen in an event: cached, and WM_SIZE queued when it differs from the cache.
+  void OnClientSizeSeen(Point size);
+  void ApplyIcon();
+  struct X11Window {
+    _XDisplay* mDisplay = nullptr;  // not owned (SDL's connection)
+    unsigned long mWindow = 0;
+  };
+  bool GetX11Window(X11Window* out) const;
+  int WindowedWidth() const { return mDesc.mWindowWidth > 0 ? mDesc.mWindowWidth : mDesc.mWidth; }
+  int WindowedHeight() const { return mDesc.mWindowHeight > 0 ? mDesc.mWindowHeight : mDesc.mHeight; }
 
   SteadyClock mClock;
   CodePage mCodePage;
@@ -114,6 +135,9 @@ class SdlPlatform : public Platform {
   std::map<int, SDL_Cursor*> mCursors;  // owned, by cursor number
   SDL_Cursor* mImageCursor = nullptr;   // owned
   std::string mUrlOpener = "xdg-open";
+  std::string mAppId;
+  int mWindowedX = 0;  // client origin before full screen, desktop px
+  int mWindowedY = 0;
   bool mKeys[256] = {};
   bool mMinimized = false;
   bool mActive = false;

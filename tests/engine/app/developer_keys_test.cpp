@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "engine/app/kivo_app_base.h"
 #include "engine/graphics/memory_image.h"
@@ -121,6 +122,27 @@ TEST_F(DeveloperKeysTest, OverlayShowsTheFrameRateThenThePointerAndGoesAway) {
   pixel(1, 1) = 0xFF123456;
   mApp->DrawFrame();
   EXPECT_EQ(pixel(1, 1), 0xFF123456u) << "switched off, the overlay is not drawn any more";
+}
+
+// An explicit per-user folder replaces the XDG one; the screensaver's error log is
+// written there (never into the game folder), restarted by the first line of a process.
+TEST_F(DeveloperKeysTest, TheUserDataFolderCanBeGivenAndHoldsTheScreensaverLog) {
+  TempDir own;
+  mApp->mUserDataDir = own.File("player");
+  EXPECT_EQ(mApp->GetUserDataFolder(), own.File("player") + "/");
+  mApp->LogScreenSaverError("first");
+  mApp->LogScreenSaverError("second");
+  std::ifstream in(own.File("player/ScrError.txt"));
+  std::string a, b, rest;
+  std::getline(in, a);
+  std::getline(in, b);
+  std::getline(in, rest);
+  EXPECT_EQ(a.rfind("first ", 0), 0u) << a;
+  EXPECT_EQ(b.rfind("second ", 0), 0u) << b;
+  EXPECT_TRUE(rest.empty()) << rest;
+  EXPECT_FALSE(std::filesystem::exists("ScrError.txt")) << "written into the working directory";
+  mApp->mUserDataDir.clear();
+  EXPECT_EQ(mApp->GetUserDataFolder(), mData.path() + "/KivoTestCo/Keys/");
 }
 
 TEST_F(DeveloperKeysTest, ScreenshotsAreNumberedAfterTheHighestPresent) {

@@ -96,6 +96,59 @@ struct WindowFixture {
   }
 };
 
+// The windowed size is the largest whole multiple of the picture whose window (with room
+// for a frame) fits the work area; never less than the picture itself.
+TEST(MainWindowTest, DefaultWindowScaleIsTheLargestWholeMultipleThatFits) {
+  const struct {
+    Rect mWork;
+    int mScale;
+  } cases[] = {
+      {{0, 0, 1920, 1080}, 1},    // 1200 px tall would not fit
+      {{0, 0, 1920, 1240}, 2},    // 1200 + a 40 px frame fits exactly
+      {{0, 0, 1920, 1239}, 1},    // one px short
+      {{0, 0, 2407, 1800}, 2},    // the width decides: 3 x 800 + 8 > 2407
+      {{0, 0, 3840, 2160}, 3},    // a 4K desktop: 2400 x 1800
+      {{0, 28, 3840, 2132}, 3},   // a top panel shrinks the work area
+      {{0, 0, 7680, 4320}, 7},
+      {{0, 0, 1024, 768}, 1},
+      {{0, 0, 640, 480}, 1},      // smaller than the picture: still 1
+      {{0, 0, 0, 0}, 1},          // unknown work area
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DefaultWindowScale(c.mWork, 800, 600), c.mScale)
+        << c.mWork.mWidth << " x " << c.mWork.mHeight;
+  }
+  EXPECT_EQ(DefaultWindowScale(Rect(0, 0, 1920, 1080), 0, 600), 1) << "an empty picture";
+}
+
+// A created window asks the platform for the scaled client size, placed inside the work
+// area; the picture is letterboxed into it and the logical screen keeps its size.
+TEST(MainWindowTest, TheWindowIsCreatedAtTheDefaultScale) {
+  WindowFixture f;
+  f.mPlatform.SetDesktopWorkArea(Rect(0, 0, 1920, 1080));  // 320 x 240 fits 4 times
+  f.mWindow.SetWindowed(true);
+  f.mWindow.Create();
+  EXPECT_EQ(f.mPlatform.GetClientSize(), Point(1280, 960));
+  EXPECT_EQ(f.mPlatform.GetLogicalSize(), Point(320, 240));
+  EXPECT_EQ(f.mHost.mPresentation, Rect(0, 0, 1280, 960));
+  ASSERT_NE(f.mWindow.GetScreenImage(), nullptr);
+  EXPECT_EQ(f.mWindow.GetScreenImage()->GetWidth(), 320) << "the screen stays logical";
+  const Point at = f.mPlatform.GetWindowPosition();
+  EXPECT_GE(at.mX, 0);
+  EXPECT_LE(at.mX + 1280, 1920);
+  EXPECT_GE(at.mY, 0);
+  EXPECT_LE(at.mY + 960, 1080);
+
+  // A remembered position is pulled inside the work area by the scaled size.
+  WindowFixture g;
+  g.mPlatform.SetDesktopWorkArea(Rect(0, 0, 1920, 1080));
+  g.mHost.mRequest.mPreferredX = 1800;
+  g.mHost.mRequest.mPreferredY = 900;
+  g.mWindow.SetWindowed(true);
+  g.mWindow.Create();
+  EXPECT_EQ(g.mPlatform.GetWindowPosition(), Point(1920 - 4 - 1280, 1080 - 4 - 960));
+}
+
 TEST(MainWindowTest, CreationFallbacks) {
   const struct {
     const char* mName;
@@ -207,7 +260,9 @@ TEST(MainWindowTest, PresentsTheSoftwareScreenOnlyWithAWindow) {
   EXPECT_EQ(w, 320);
   EXPECT_EQ(h, 240);
   EXPECT_EQ(pixels[0], 0xFFFF0000u);
-  EXPECT_EQ(f.mHost.mPresentation, Rect(0, 0, 320, 240));
+  // The default window shows the 320 x 240 picture four times as large on the null
+  // platform's 1920 x 1080 work area; the captured screen stays logical.
+  EXPECT_EQ(f.mHost.mPresentation, Rect(0, 0, 1280, 960));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -187,12 +188,48 @@ TEST_F(GameAppTest, LoadingScreenLeadsToMainMenuAndQuitEndsTheApp) {
   EXPECT_TRUE(mApp->mMessages.empty()) << Messages();
 }
 
+// Saves an older build left in the game folder are copied into the player's folder on
+// the first start and used; the originals stay, the game folder gets nothing new, and a
+// later start never copies again.
+TEST_F(GameAppTest, OldSavesInTheGameFolderAreCopiedToThePlayersFolderOnce) {
+  auto writeOldProfile = [&](const std::string& name) {
+    fs::remove(mDir.File("profile.dat"));
+    PlayerProfiles profiles;
+    profiles.ReadProfiles(mDir.File("profile.dat"));
+    ASSERT_TRUE(profiles.CreatePlayer(name, false, true));
+    ASSERT_TRUE(profiles.WriteProfiles());
+  };
+  writeOldProfile("Old");
+  const auto oldBytes = fs::file_size(mDir.File("profile.dat"));
+  Start(false);
+  ASSERT_NE(mApp->Saves().Profiles().CurrentPlayer(), nullptr);
+  EXPECT_EQ(mApp->Saves().Profiles().CurrentPlayer()->Name(), "Old");
+  // The loading thread ends before the application does.
+  ASSERT_TRUE(RunUntil([&] { return mApp->GetLoadingState() != LOADING_RUNNING; }));
+  mApp.reset();
+  EXPECT_EQ(fs::file_size(mDir.File("profile.dat")), oldBytes) << "the original stays";
+  std::vector<std::string> gameFolder;
+  for (const auto& entry : fs::directory_iterator(mDir.path()))
+    gameFolder.push_back(entry.path().filename().string());
+  std::sort(gameFolder.begin(), gameFolder.end());
+  EXPECT_EQ(gameFolder, (std::vector<std::string>{"data", "profile.dat"}))
+      << "the game wrote into its game folder";
+  EXPECT_TRUE(fs::exists(mSaveDir.File("game.log")));
+
+  writeOldProfile("Newer");
+  Start(false);
+  ASSERT_NE(mApp->Saves().Profiles().CurrentPlayer(), nullptr);
+  EXPECT_EQ(mApp->Saves().Profiles().CurrentPlayer()->Name(), "Old")
+      << "the old save was copied a second time";
+  ASSERT_TRUE(RunUntil([&] { return mApp->GetLoadingState() != LOADING_RUNNING; }));
+}
+
 // With a player in "profile.dat" the welcome text greets the current player, and the
 // player's volumes are taken.
 TEST_F(GameAppTest, MainMenuGreetsTheCurrentPlayer) {
   {
     PlayerProfiles profiles;
-    profiles.ReadProfiles(mDir.File("profile.dat"));
+    profiles.ReadProfiles(mSaveDir.File("profile.dat"));
     ASSERT_TRUE(profiles.CreatePlayer("Ann", false, true));
     profiles.CurrentPlayer()->musicVolume = 0.25f;
     ASSERT_TRUE(profiles.WriteProfiles());

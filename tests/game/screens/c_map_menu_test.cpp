@@ -45,7 +45,7 @@ class MapMenuTest : public GameFixture<MapTestApp> {
   // One player "Ann" at `progress` in "profile.dat"; best times in "data.dat".
   void WriteSaves(Progress progress, const std::vector<BestTimeRecord>& times = {}) {
     PlayerProfiles profiles;
-    profiles.ReadProfiles(mDir.File("profile.dat"));
+    profiles.ReadProfiles(mSaveDir.File("profile.dat"));
     ASSERT_TRUE(profiles.CreatePlayer("Ann", false, true));
     PlayerRecord* player = profiles.CurrentPlayer();
     player->location = progress.location;
@@ -54,7 +54,7 @@ class MapMenuTest : public GameFixture<MapTestApp> {
     player->reachedLevel = progress.reachedLevel;
     ASSERT_TRUE(profiles.WriteProfiles());
     BestTimeList list;
-    list.ReadBestTimes(mDir.File("data.dat"));
+    list.ReadBestTimes(mSaveDir.File("data.dat"));
     for (const BestTimeRecord& record : times) ASSERT_TRUE(list.AddBestTime(record));
     ASSERT_TRUE(list.WriteBestTimes());
   }
@@ -221,7 +221,7 @@ TEST_F(MapMenuTest, ProgressPastTheCatalogueShowsTheLastValidLevelAndPlaysIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     mApp.reset();
-    fs::remove(mDir.File("profile.dat"));
+    fs::remove(mSaveDir.File("profile.dat"));
     WriteSaves(c.stored);
     Start();
     CMapMenu* map = EnterMap(false);
@@ -267,7 +267,7 @@ TEST_F(MapMenuTest, WonLevelRecordsTimeAndAdvancesAfterTheDelay) {
       << "the advanced progress is written at once, not only at exit";
   // The faster time replaced Bob's record, and the file holds it.
   BestTimeList stored;
-  ASSERT_TRUE(stored.ReadBestTimes(mDir.File("data.dat")));
+  ASSERT_TRUE(stored.ReadBestTimes(mSaveDir.File("data.dat")));
   ASSERT_EQ(stored.Records().size(), 1u);
   EXPECT_EQ(stored.Records()[0].timeMs, 75999u);
   EXPECT_EQ(stored.Records()[0].Name(), "Ann");

@@ -47,7 +47,7 @@ class DialogsTest : public GameFixture<TestGameApp> {
  protected:
   void WriteProfile(const std::vector<std::string>& names) {
     PlayerProfiles profiles;
-    profiles.ReadProfiles(mDir.File("profile.dat"));
+    profiles.ReadProfiles(mSaveDir.File("profile.dat"));
     for (const std::string& name : names) ASSERT_TRUE(profiles.CreatePlayer(name, false, true));
     ASSERT_TRUE(profiles.WriteProfiles());
   }
@@ -56,7 +56,7 @@ class DialogsTest : public GameFixture<TestGameApp> {
   PlayerProfiles EndAndReadProfile() {
     mApp.reset();
     PlayerProfiles profiles;
-    profiles.ReadProfiles(mDir.File("profile.dat"));
+    profiles.ReadProfiles(mSaveDir.File("profile.dat"));
     return profiles;
   }
 

@@ -1,0 +1,287 @@
+// SdlPlatform on a real X server (a private Xvfb), where window managers matter: full
+// screen on a bare server with no window manager covers the display, and the client size,
+// the presentation rectangle and the pointer mapping follow the window's real size; under
+// a window manager full screen reports the size the manager gave, and a remembered frame
+// position restores without creeping.
+//
+// Needs Xvfb and xdotool (scripts/setup-deps); openbox for the managed case. Each case
+// needs a process of its own in which SDL video has not started on another driver (CTest
+// runs every case alone); otherwise it is skipped.
+#include "engine/platform/sdl/sdl_platform.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Kivo {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool OnPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  std::string rest = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find(':', start);
+    if (end == std::string::npos) end = rest.size();
+    std::string candidate = rest.substr(start, end - start) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Runs argv to completion with the given DISPLAY; its exit code, or -1.
+int RunProgram(const std::vector<std::string>& args, const std::string& display) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("DISPLAY", display.c_str(), 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A private X server of 1024 x 768 (display number chosen by the server), optionally with
+// openbox managing it; both stopped by their process ids when the object dies.
+class PrivateXServer {
+ public:
+  bool Start(bool withWindowManager, std::string* why) {
+    int fds[2];
+    if (pipe(fds) != 0) return Fail("pipe", why);
+    mServer = fork();
+    if (mServer == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char buffer[32] = {};
+    ssize_t got = read(fds[0], buffer, sizeof(buffer) - 1);
+    mDisplayFd = fds[0];  // kept open: the server writes its number again when it resets
+    if (mServer < 0 || got <= 0) return Fail("Xvfb did not start", why);
+    mDisplay = ":" + std::string(buffer, strcspn(buffer, "\n"));
+    if (withWindowManager) {
+      mManager = fork();
+      if (mManager == 0) {
+        setenv("DISPLAY", mDisplay.c_str(), 1);
+        execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      // The manager announces itself on the root window once it runs.
+      for (int i = 0; i < 100; ++i) {
+        if (RunProgram({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"},
+                       mDisplay) == 0) {
+          return true;
+        }
+        std::this_thread::sleep_for(50ms);
+      }
+      return Fail("openbox did not start", why);
+    }
+    return true;
+  }
+  ~PrivateXServer() {
+    for (pid_t pid : {mManager, mServer}) {
+      if (pid <= 0) continue;
+      kill(pid, SIGTERM);
+      int status = 0;
+      waitpid(pid, &status, 0);
+    }
+    if (mDisplayFd >= 0) close(mDisplayFd);
+  }
+  const std::string& Display() const { return mDisplay; }
+
+ private:
+  static bool Fail(const char* what, std::string* why) {
+    *why = what;
+    return false;
+  }
+  pid_t mServer = -1;
+  pid_t mManager = -1;
+  int mDisplayFd = -1;
+  std::string mDisplay;
+};
+
+class SdlPlatformX11Test : public ::testing::Test {
+ protected:
+  void StartOn(bool withWindowManager) {
+    if (!OnPath("Xvfb") || !OnPath("xdotool") || (withWindowManager && (!OnPath("openbox") || !OnPath("xprop"))))
+      GTEST_SKIP() << "needs Xvfb, xdotool" << (withWindowManager ? ", openbox and xprop" : "")
+                   << " (scripts/setup-deps)";
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0)
+      GTEST_SKIP() << "SDL video already runs on another driver in this process";
+    std::string why;
+    ASSERT_TRUE(mServer.Start(withWindowManager, &why)) << why;
+    setenv("DISPLAY", mServer.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) setenv("XDG_RUNTIME_DIR", "/tmp", 0);
+    ASSERT_TRUE(mPlatform.Initialize()) << mPlatform.GetLastError();
+    mStarted = true;
+  }
+
+  // SDL's connection goes before the server does (an X connection that breaks ends the
+  // process with an I/O error).
+  void TearDown() override {
+    mPlatform.DestroyMainWindow();
+    if (mStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+
+  // Creates the main window for a width x height picture; false (with a failure) when
+  // the platform refuses.
+  bool Open(int width, int height, WindowDesc desc = {}) {
+    desc.mWidth = width;
+    desc.mHeight = height;
+    EXPECT_TRUE(mPlatform.CreateMainWindow(desc)) << mPlatform.GetLastError();
+    return mPlatform.HasMainWindow();
+  }
+
+  // Polls for up to `limit`, keeping every message, until `done` holds.
+  template <class Pred>
+  bool PollUntil(Pred done, std::chrono::milliseconds limit = 3000ms) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      PlatformMessage m;
+      while (mPlatform.PollMessage(&m)) mMessages.push_back(m);
+      if (done()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return done();
+  }
+
+  // Moves the real pointer (XTEST) to root px (x, y) and waits for the WM_MOUSEMOVE;
+  // the client px it carried, or (-1, -1).
+  Point PointerAt(int x, int y) {
+    mMessages.clear();
+    EXPECT_EQ(RunProgram({"xdotool", "mousemove", std::to_string(x), std::to_string(y)},
+                         mServer.Display()),
+              0);
+    Point seen(-1, -1);
+    PollUntil([&] {
+      for (const PlatformMessage& m : mMessages)
+        if (m.mMessage == WM_MOUSEMOVE) seen = Point(LowWordSigned(m.mLParam), HighWordSigned(m.mLParam));
+      return seen != Point(-1, -1);
+    });
+    return seen;
+  }
+
+  PrivateXServer mServer;  // outlives the platform's window (declared first)
+  SdlPlatform mPlatform;
+  std::vector<PlatformMessage> mMessages;
+  bool mStarted = false;  // SDL video runs on the private server
+};
+
+TEST_F(SdlPlatformX11Test, FullScreenWithoutAWindowManagerCoversTheDisplayAndMapsThePointer) {
+  StartOn(false);
+  ASSERT_TRUE(Open(800, 600));
+  EXPECT_FALSE(mPlatform.HasWindowManager());
+  ASSERT_TRUE(PollUntil([&] { return mPlatform.GetClientSize() == Point(800, 600); }));
+
+  ASSERT_TRUE(mPlatform.SetFullscreen(true)) << mPlatform.GetLastError();
+  EXPECT_TRUE(PollUntil([&] { return mPlatform.GetClientSize() == Point(1024, 768); }))
+      << "the window stayed " << mPlatform.GetClientSize().mX << " x " << mPlatform.GetClientSize().mY;
+  EXPECT_EQ(mPlatform.GetPresentationRect(), Rect(0, 0, 1024, 768));
+  // The picture's centre and corners are where the pointer is: (512, 384) on the screen
+  // is the middle of the 800 x 600 picture.
+  const struct {
+    Point screen, logical;
+  } points[] = {{{512, 384}, {400, 300}}, {{0, 0}, {0, 0}}, {{1023, 767}, {799, 599}}};
+  for (const auto& p : points) {
+    Point client = PointerAt(p.screen.mX, p.screen.mY);
+    EXPECT_EQ(client, p.screen) << "the window should sit at the screen's origin";
+    EXPECT_EQ(mPlatform.WindowToLogical(client), p.logical)
+        << "screen " << p.screen.mX << "," << p.screen.mY;
+  }
+
+  // Back to a window: the windowed size again, and the mapping with it.
+  ASSERT_TRUE(mPlatform.SetFullscreen(false)) << mPlatform.GetLastError();
+  EXPECT_TRUE(PollUntil([&] { return mPlatform.GetClientSize() == Point(800, 600); }));
+  EXPECT_EQ(mPlatform.GetPresentationRect(), Rect(0, 0, 800, 600));
+}
+
+TEST_F(SdlPlatformX11Test, ALargerWindowLetterboxesAndMapsThePointerOnABareServer) {
+  StartOn(false);
+  WindowDesc desc;
+  desc.mWindowWidth = 800;  // twice the picture
+  desc.mWindowHeight = 600;
+  desc.mX = 0;
+  desc.mY = 0;
+  ASSERT_TRUE(Open(400, 300, desc));
+  ASSERT_TRUE(PollUntil([&] { return mPlatform.GetClientSize() == Point(800, 600); }));
+  EXPECT_EQ(mPlatform.GetPresentationRect(), Rect(0, 0, 800, 600));
+  EXPECT_EQ(mPlatform.WindowToLogical(PointerAt(400, 300)), Point(200, 150));
+  // Resized to a wider shape: bars left and right, the pointer mapped through them.
+  ASSERT_TRUE(mPlatform.ResizeWindow(1000, 600));
+  ASSERT_TRUE(PollUntil([&] { return mPlatform.GetClientSize() == Point(1000, 600); }));
+  EXPECT_EQ(mPlatform.GetPresentationRect(), Rect(100, 0, 800, 600));
+  EXPECT_EQ(mPlatform.WindowToLogical(PointerAt(500, 300)), Point(200, 150));
+  EXPECT_EQ(mPlatform.WindowToLogical(PointerAt(100, 0)), Point(0, 0));
+}
+
+// Under a window manager the full-screen window is resized later, by the manager: the
+// platform reports the size the manager gave (as WM_SIZE too) once it has happened, and
+// the pointer maps through it.
+TEST_F(SdlPlatformX11Test, FullScreenUnderAWindowManagerReportsTheSizeTheManagerGave) {
+  StartOn(true);
+  ASSERT_TRUE(Open(800, 600));
+  mPlatform.ShowMainWindow(ShowCommand::kShow);
+  ASSERT_TRUE(PollUntil([&] { return mPlatform.HasWindowManager(); }));
+  mMessages.clear();
+  ASSERT_TRUE(mPlatform.SetFullscreen(true)) << mPlatform.GetLastError();
+  EXPECT_TRUE(PollUntil([&] { return mPlatform.GetClientSize() == Point(1024, 768); }))
+      << "the window reports " << mPlatform.GetClientSize().mX << " x " << mPlatform.GetClientSize().mY;
+  bool sized = false;
+  for (const PlatformMessage& m : mMessages)
+    sized = sized || (m.mMessage == WM_SIZE && m.mLParam == MakeLParam(1024, 768));
+  EXPECT_TRUE(sized) << "no WM_SIZE with the full-screen size";
+  EXPECT_EQ(mPlatform.GetPresentationRect(), Rect(0, 0, 1024, 768));
+  EXPECT_EQ(mPlatform.WindowToLogical(PointerAt(512, 384)), Point(400, 300));
+}
+
+TEST_F(SdlPlatformX11Test, AWindowManagersFrameDoesNotMoveARememberedPosition) {
+  StartOn(true);
+  WindowDesc desc;
+  desc.mX = 100;
+  desc.mY = 104;
+  Point previous(-1, -1);
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    ASSERT_TRUE(Open(320, 240, desc));
+    mPlatform.ShowMainWindow(ShowCommand::kShow);
+    EXPECT_TRUE(mPlatform.HasWindowManager());
+    // The frame appears once the manager has reparented the window and named its size.
+    ASSERT_TRUE(PollUntil([&] {
+      int top = 0;
+      return SDL_GetWindowBordersSize(mPlatform.GetSdlWindow(), &top, nullptr, nullptr, nullptr) == 0 &&
+             top > 0;
+    })) << "openbox never framed the window";
+    Point position = mPlatform.GetWindowPosition();
+    if (start > 0) {
+      EXPECT_EQ(position, previous) << "the window crept";
+    }
+    EXPECT_EQ(position, Point(100, 104));
+    previous = position;
+    desc.mX = position.mX;
+    desc.mY = position.mY;
+  }
+}
+
+}  // namespace
+}  // namespace Kivo
