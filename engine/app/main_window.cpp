@@ -174,8 +174,11 @@ MainWindow::Attempt MainWindow::TryCreate() {
   wantGL = wantGL && !mGLUnavailable;
 
   if (wantGL && !mDisplay) {
-    mDisplay = std::make_unique<DDInterface>(mPlatform, mSettings.GetStore(), &mImageHost,
+    mDisplay = std::make_unique<DDInterface>(mPlatform, mSettings.GetWritableStore(), &mImageHost,
                                              &mDisplayLock);
+    mDisplay->mPassThrough = [this](const std::vector<uint8_t>& bytes) {
+      return mHost.PassThrough(bytes);
+    };
     bool stored = false;
     mIs3DStored = mSettings.ReadBoolean("Is3D", &stored);
     if (mIs3DStored) mIs3D = stored;
