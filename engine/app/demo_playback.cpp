@@ -8,6 +8,8 @@
 #include <cstdio>
 
 #include "engine/app/kivo_app_base.h"
+#include "engine/graphics/graphics.h"
+#include "engine/graphics/memory_image.h"
 #include "engine/widgets/widget_manager.h"
 
 namespace Kivo {
@@ -287,7 +289,15 @@ void KivoAppBase::AddDemoMarker(const std::string& name) {
 // [SECTION] Final frame and file
 
 void KivoAppBase::SaveDemoShot() {
-  if (GetScreenImage() == nullptr) return;
+  MemoryImage* screen = GetScreenImage();
+  if (screen == nullptr) return;
+  // From black: the frame then shows the tree as it stands, whatever earlier frames left
+  // where nothing draws (a recorded and a played run draw different frames on the way).
+  {
+    Graphics g(screen);
+    g.SetColor(Color(0, 0, 0));
+    g.FillRect(0, 0, screen->GetWidth(), screen->GetHeight());
+  }
   mWidgetManager->MarkTreeDirty();
   mFrameLoop.SetDrawing(true);
   mWidgetManager->DrawScreen();

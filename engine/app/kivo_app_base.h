@@ -157,6 +157,7 @@ class KivoAppBase : public ButtonListener,
   //   F2 starts or stops the profiler, showing "Perf Results" when it stops (not used up);
   //   F3 switches the overlay in the top-left corner on and off, Shift+F3 switches it
   //   between "FPS: n" (frames drawn in the last second) and the pointer position;
+  //   while a demo plays, its time "hh:mm:ss" shows 5 px below;
   //   F8 shows "Video Stats", Shift+F8 switches acceleration ("Mode Switch");
   //   F10 runs one update and one draw per press, Shift+F10 ends single steps,
   //   Ctrl+F10 switches the speed between 1.0 and 0.25;
@@ -550,6 +551,7 @@ class KivoAppBase : public ButtonListener,
     int mFrames = 0;          // drawn since mSecondStart
     uint32_t mSecondStart = 0;
     std::string mText;        // what the overlay shows
+    std::string mDemoText;    // the played demo's time, "" when none plays
     std::unique_ptr<Font> mFont;
   };
   DeveloperOverlay mOverlay;
