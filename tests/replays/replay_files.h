@@ -5,11 +5,13 @@
 // and "<name>.png" (the final frame). A played run must end with the same.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace Kivo::test {
 
@@ -37,6 +39,20 @@ inline std::filesystem::path FindSaveFile(const std::filesystem::path& gameDir,
     for (const auto& entry : fs::recursive_directory_iterator(dataHome, error))
       if (entry.is_regular_file() && entry.path().filename() == name) return entry.path();
   return {};
+}
+
+// Points HOME and the XDG folders (config, data, cache, state, runtime) at folders below
+// `home`, made here, so that a game run touches nothing of the user's. For this process
+// and the children it starts afterwards.
+inline void UsePrivateHome(const std::filesystem::path& home) {
+  const std::pair<const char*, const char*> folders[] = {
+      {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},  {"XDG_CACHE_HOME", "cache"},
+      {"XDG_STATE_HOME", "state"},   {"XDG_RUNTIME_DIR", "run"}};
+  setenv("HOME", home.c_str(), 1);
+  for (const auto& [variable, sub] : folders) {
+    std::filesystem::create_directories(home / sub);
+    setenv(variable, (home / sub).c_str(), 1);
+  }
 }
 
 }  // namespace Kivo::test

@@ -25,6 +25,7 @@
 #include "engine/platform/registry_store.h"
 #include "game/game_test_app.h"
 #include "game/levels/c_game.h"
+#include "game/levels/item_points.h"
 #include "game/screens/c_base_dialog.h"
 #include "game/screens/c_base_menu.h"
 #include "game/screens/c_fade.h"
@@ -44,6 +45,14 @@ class RecorderApp : public GameTestApp {
  public:
   using GameTestApp::GameTestApp;
   void SetRunning(bool running) { mRunning = running; }
+};
+
+// Keeps no frames (the base platform stores every one, which a long session cannot afford).
+class RecorderPlatform : public Kivo::NullPlatform {
+ public:
+  bool PresentArgb(const uint32_t* pixels, int width, int height, int pitch) override {
+    return pixels != nullptr && width > 0 && height > 0 && pitch >= width;
+  }
 };
 
 struct StepFailed {
@@ -207,24 +216,8 @@ class Session {
     });
     return game;
   }
-  // A point on an opaque pixel of `item` that no other item still to be found covers.
   static bool PointOn(CGame* game, sObjGameSprite* item, int* x, int* y) {
-    if (item->mImage == nullptr) return false;
-    int w = item->mImage->GetWidth(), h = item->mImage->GetHeight();
-    for (int py = h / 4; py < h; py += 2)
-      for (int px = w / 4; px < w; px += 2) {
-        int cx = static_cast<int>(item->mQuad.x1) + px, cy = static_cast<int>(item->mQuad.y1) + py;
-        if (!item->HitTest(cx, cy)) continue;
-        bool alone = true;
-        for (sObjGameSprite* other : game->mToFind)
-          if (other != item && other->HitTest(cx, cy)) alone = false;
-        if (alone) {
-          *x = cx;
-          *y = cy;
-          return true;
-        }
-      }
-    return false;
+    return level_test::PointOnItem(game, item, x, y);
   }
   void FindEveryItem(CGame* game) {
     for (int guard = 0; !game->mToFind.empty(); ++guard) {
@@ -254,7 +247,7 @@ class Session {
   fs::path mRoot = fs::temp_directory_path() / ("kivo-replay-" + std::to_string(getpid()) + "-" +
                                                 std::to_string(std::rand()));
   fs::path mGame;
-  Kivo::NullPlatform mPlatform;
+  RecorderPlatform mPlatform;
   Kivo::RegistryStore mStore{(mRoot / "registry" / "user.reg").string(), "SOFTWARE\\Replay"};
   std::unique_ptr<RecorderApp> mApp;
 };
@@ -335,13 +328,7 @@ int main(int argc, char** argv) {
   fs::create_directories(out);
   // Nothing of the user's: a private home for settings, saves and caches.
   const fs::path home = fs::temp_directory_path() / ("kivo-replay-home-" + std::to_string(getpid()));
-  for (const char* sub : {"config", "data", "cache", "state", "run"}) fs::create_directories(home / sub);
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-  setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+  Kivo::test::UsePrivateHome(home);
 
   std::vector<std::string> wanted(argv + 2, argv + argc);
   if (wanted.empty())

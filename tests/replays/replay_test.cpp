@@ -47,7 +47,6 @@ std::vector<std::string> DemoNames() {
 int Play(const fs::path& demo, const fs::path& root, const fs::path& frame,
          std::chrono::minutes limit) {
   const fs::path home = root / "home";
-  for (const char* sub : {"config", "data", "cache", "state", "run"}) fs::create_directories(home / sub);
   pid_t pid = fork();
   if (pid == 0) {
     int fd = open((root / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -58,12 +57,7 @@ int Play(const fs::path& demo, const fs::path& root, const fs::path& frame,
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("ALSOFT_DRIVERS", "none", 1);  // no sound device, as when it was recorded
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+    UsePrivateHome(home);
     if (chdir(root.c_str()) != 0) _exit(126);
     std::string changeDir = "-changedir=" + (root / "game").string();
     std::string demoFile = "-demofile=" + demo.string();
@@ -117,8 +111,9 @@ TEST_P(ReplayTest, PlaysBackToTheRecordedEnd) {
     EXPECT_EQ(actual.has_value(), expected.has_value())
         << name << ": " << file << (expected ? " was written" : " was not written")
         << " when recording; " << kRerecord;
-    if (actual && expected)
+    if (actual && expected) {
       EXPECT_TRUE(*actual == *expected) << name << ": " << file << " differs; " << kRerecord;
+    }
   }
 
   std::vector<uint32_t> want, got;
