@@ -2,7 +2,9 @@
 //
 // For a demo "<name>.dmo" the recording run also leaves "<name>.profile.dat" and
 // "<name>.data.dat" (the save files as the run ended; absent when the run wrote none)
-// and "<name>.png" (the final frame). A played run must end with the same.
+// and "<name>.png" (the final frame). A played run must end with the same. A run that
+// did not begin with a first start also keeps the save it began with,
+// "<name>.start.profile.dat", which goes into the game folder before it is played.
 #pragma once
 
 #include <cstdlib>

@@ -25,6 +25,8 @@
 #include "engine/platform/registry_store.h"
 #include "game/game_test_app.h"
 #include "game/levels/c_game.h"
+#include "game/levels/c_game_bonus.h"
+#include "game/persistence/player_profiles.h"
 #include "game/levels/item_points.h"
 #include "game/screens/c_base_dialog.h"
 #include "game/screens/c_base_menu.h"
@@ -74,6 +76,21 @@ class Session {
   }
 
   // [SECTION] Start and end
+  // Starts from a save with one player at `location`/`level` (0-based) instead of the
+  // first start; the save is kept beside the demo as <name>.start.profile.dat.
+  void StartWithPlayer(const std::string& player, int location, int level) {
+    Kivo::PlayerProfiles profiles;
+    const fs::path save = mGame / "profile.dat";
+    profiles.ReadProfiles(save.string());
+    if (!profiles.CreatePlayer(player, false, true)) Fail("no player " + player);
+    profiles.CurrentPlayer()->location = location;
+    profiles.CurrentPlayer()->level = level;
+    if (!profiles.WriteProfiles()) Fail("the starting save");
+    const fs::path kept = mOut / (mName + ".start.profile.dat");
+    fs::remove(kept);
+    fs::copy_file(save, kept);
+    Start();
+  }
   void Start() {
     std::string changeDir = "-changedir=" + mGame.string();
     std::string demo = "-demofile=" + (mOut / (mName + ".dmo")).string();
@@ -136,11 +153,12 @@ class Session {
     mPlatform.PushMouse(WM_MOUSEMOVE, w.mX, w.mY);
     Updates(1);
   }
-  void Click(int x, int y) {
+  void Click(int x, int y, bool right = false) {
     MoveTo(x, y);
     Kivo::Point w = ToWindow(x, y);
-    mPlatform.PushMouse(WM_LBUTTONDOWN, w.mX, w.mY, MK_LBUTTON);
-    mPlatform.PushMouse(WM_LBUTTONUP, w.mX, w.mY);
+    mPlatform.PushMouse(right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, w.mX, w.mY,
+                        right ? MK_RBUTTON : MK_LBUTTON);
+    mPlatform.PushMouse(right ? WM_RBUTTONUP : WM_LBUTTONUP, w.mX, w.mY);
     Updates(2);
   }
   void Type(const std::string& text) {
@@ -199,9 +217,14 @@ class Session {
   }
   // From the map into the selected level, past its goal dialog and tutorial pages.
   CGame* EnterLevel() {
+    auto* game = dynamic_cast<CGame*>(EnterAnyLevel());
+    if (game == nullptr) Fail("the level is no hidden-object level");
+    return game;
+  }
+  CLevelScreen* EnterAnyLevel() {
     ClickOnScreen(SCREEN_MAP, "btnContinue");
     Until("the level", [&] {
-      return dynamic_cast<CGame*>(mApp->GetScreen(SCREEN_LEVEL)) != nullptr &&
+      return dynamic_cast<CLevelScreen*>(mApp->GetScreen(SCREEN_LEVEL)) != nullptr &&
              mApp->GetFade()->IsFinished();
     });
     AnswerDialog(kDialogGameId, "btnOk");
@@ -210,7 +233,7 @@ class Session {
       if (mApp->FindDialog(kDialogTutorId) == nullptr) break;
       AnswerDialog(kDialogTutorId, "btnOk");
     }
-    auto* game = dynamic_cast<CGame*>(mApp->GetScreen(SCREEN_LEVEL));
+    auto* game = dynamic_cast<CLevelScreen*>(mApp->GetScreen(SCREEN_LEVEL));
     Until("play", [&] {
       return game->mLevelState == CLevelScreen::kPlaying && !game->mStartDelay.Running();
     });
@@ -311,7 +334,40 @@ void LevelLostByTheClock(Session& s) {
   s.Finish();
 }
 
+// A bonus level: the rotation puzzle of chapter 2, scene 3, solved tile by tile (the first
+// tile by right clicks, the others by left clicks), then the map with the result.
+void BonusLevelSolved(Session& s) {
+  s.StartWithPlayer("Bo", 1, 2);
+  s.ToMainMenu();
+  s.ToMap();
+  auto* game = dynamic_cast<CGameBonus*>(s.EnterAnyLevel());
+  if (game == nullptr || game->mKind != CGameBonus::kRotate) s.Fail("no rotation puzzle");
+  auto settle = [&] {
+    s.Until("the tiles to rest", [&] {
+      for (const BonusTile& t : game->mTiles)
+        if (t.Moving() || t.delay.Running()) return false;
+      return true;
+    });
+  };
+  for (size_t i = 0; i < game->mTiles.size(); ++i) {
+    const bool right = i == 0;
+    for (int guard = 0; game->mTiles[i].turn != 3; ++guard) {
+      if (guard > 8) s.Fail("a tile never turned upright");
+      const SceneQuad& q = game->mTiles[i].quad;
+      s.Click(static_cast<int>((q.x1 + q.x3) / 2), static_cast<int>((q.y1 + q.y3) / 2), right);
+      settle();
+    }
+  }
+  s.Until("the map with the result", [&] {
+    auto* map = dynamic_cast<CMapMenu*>(s.App().GetScreen(SCREEN_MAP));
+    return map != nullptr && map->mResultApplied && s.App().GetFade()->IsFinished();
+  }, 5000);
+  s.Updates(400);
+  s.Finish();
+}
+
 const std::map<std::string, std::function<void(Session&)>> kSessions = {
+    {"bonus_level_solved", BonusLevelSolved},
     {"first_level_won", FirstLevelWon},
     {"options_changed", OptionsChanged},
     {"level_lost_by_clock", LevelLostByTheClock},

@@ -89,6 +89,8 @@ TEST_P(ReplayTest, PlaysBackToTheRecordedEnd) {
   fs::create_directories(root / "game");
   fs::create_directory_symlink(kGame / "data", root / "game" / "data");
   const fs::path frame = root / "final.png";
+  const fs::path start = kReplays / (name + ".start.profile.dat");
+  if (fs::exists(start)) fs::copy_file(start, root / "game" / "profile.dat");
 
 #if defined(__SANITIZE_ADDRESS__)
   const std::chrono::minutes limit(30);
