@@ -118,8 +118,11 @@ void KivoAppBase::ApplyDemoRecord(const DemoRecord& record) {
     case kDemoKeyDown:
       if (record.mValue == static_cast<int>(VK_RETURN) &&
           tree.IsKeyDown(static_cast<int>(VK_MENU))) {
-        // Alt+Enter switched the screen mode in the recorded run (its display record
-        // follows): the keys were released, the tree saw no Return.
+        // Alt+Enter switched the screen mode in the recorded run: the same switch runs
+        // here (the window stays a window), the keys are released, the tree sees no
+        // Return.
+        if (!mMainWindow.IsFullscreenForced() && !mMainWindow.TriedWindowed())
+          ChangeScreenMode(!IsWindowed());
         for (bool& down : tree.mKeyDown) down = false;
         mCtrlDown = false;
         mAltDown = false;

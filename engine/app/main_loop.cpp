@@ -54,7 +54,10 @@ bool KivoAppBase::TryUpdateFrames() {
     // The loading end is handled at the update where the recorded run handled it; when
     // our loading thread is slower, the run waits for it there.
     if (mDemo.mLoadingFinished && mLoadingThreadStarted && !mLoadingThreadHandled) {
-      if (!mLoadingThreadDone.load()) return false;
+      if (!mLoadingThreadDone.load()) {
+        mPlatform.GetClock().Sleep(1);  // leave the processor to the loading thread
+        return false;
+      }
       HandleLoadingFinished();
     }
   } else if (mLoadingThreadDone.load() && !mLoadingThreadHandled) {

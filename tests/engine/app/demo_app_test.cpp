@@ -143,6 +143,34 @@ TEST_F(DemoAppTest, PlaybackFeedsTheTreeWhatTheRecordedRunSaw) {
       << "a played run writes no settings (no crash marker, no volumes)";
 }
 
+TEST_F(DemoAppTest, AltEnterIsReplayedAsTheModeSwitchInsideAWindow) {
+  bool windowedAfter = true;
+  std::vector<std::string> recorded;
+  {
+    std::unique_ptr<Run> run = Start("-record -demofile=" + mDemoPath);
+    ASSERT_TRUE(run->mApp->IsWindowed());
+    RunUpdates(*run, 2);
+    run->mPlatform.PushMessage(WM_SYSKEYDOWN, VK_MENU);
+    run->mPlatform.PushMessage(WM_SYSKEYDOWN, VK_RETURN);
+    run->mPlatform.PushMessage(WM_SYSKEYUP, VK_RETURN);
+    run->mPlatform.PushMessage(WM_KEYUP, VK_MENU);
+    RunUpdates(*run, 3);
+    windowedAfter = run->mApp->IsWindowed();
+    EXPECT_FALSE(windowedAfter) << "Alt+Enter went full screen";
+    run->mPlatform.PushMessage(WM_CLOSE);
+    ASSERT_TRUE(RunToShutdown(*run));
+    recorded = run->mLog->mLines;
+  }
+  std::unique_ptr<Run> played = Start("-play -demofile=" + mDemoPath);
+  ASSERT_TRUE(RunToShutdown(*played));
+  EXPECT_EQ(played->mApp->IsWindowed(), windowedAfter)
+      << "the chosen mode is the recorded run's (the game saves it)";
+  EXPECT_TRUE(played->mApp->IsWindowedNow()) << "a played demo stays in its window";
+  EXPECT_EQ(played->mLog->mLines, recorded);
+  for (const std::string& line : played->mLog->mLines)
+    EXPECT_EQ(line.find(" key 13 "), std::string::npos) << "the tree never sees the Return";
+}
+
 TEST_F(DemoAppTest, SettingsReadsComeFromTheStream) {
   mRegistry.mStore.WriteValue("MusicVolume", REG_DWORD, "\x21\0\0\0", 4);  // 33
   RecordSession();
