@@ -50,11 +50,22 @@ std::string ReadFile(const std::string& path) {
 class DemoAppTest : public ::testing::Test {
  protected:
   // A fresh application on its own platform, started with `switches`, with an input
-  // log covering the screen. The log is owned by the tree.
+  // log covering the screen.
   struct Run {
+    // Takes the log out of the tree and deletes it, then ends the application (which
+    // writes a demo being recorded).
+    void End() {
+      if (mApp && mLog) {
+        mApp->GetWidgetManager()->RemoveWidget(mLog);
+        delete mLog;
+      }
+      mLog = nullptr;
+      mApp.reset();
+    }
+    ~Run() { End(); }
     TestPlatform mPlatform;
     std::unique_ptr<TestApp> mApp;
-    InputLog* mLog = nullptr;
+    InputLog* mLog = nullptr;  // owned while the application lives
   };
   std::unique_ptr<Run> Start(const std::string& switches) {
     auto run = std::make_unique<Run>();
@@ -111,7 +122,7 @@ class DemoAppTest : public ::testing::Test {
     EXPECT_TRUE(RunToShutdown(*run));
     mRecordedEnd = run->mApp->GetUpdateCount();
     std::vector<std::string> lines = run->mLog->mLines;
-    run->mApp.reset();  // writes the demo
+    run->End();  // writes the demo
     return lines;
   }
 
@@ -138,7 +149,7 @@ TEST_F(DemoAppTest, PlaybackFeedsTheTreeWhatTheRecordedRunSaw) {
   ASSERT_TRUE(RunToShutdown(*played)) << "the recorded close ends the playback";
   EXPECT_EQ(played->mLog->mLines, recorded);
   EXPECT_EQ(played->mApp->GetUpdateCount(), mRecordedEnd);
-  played->mApp.reset();
+  played->End();
   EXPECT_EQ(ReadFile(mRegistry.mDir.File("user.reg")), settingsBefore)
       << "a played run writes no settings (no crash marker, no volumes)";
 }
@@ -318,7 +329,7 @@ TEST_F(DemoAppTest, PassThroughDataIsRecordedAndReplayed) {
   EXPECT_EQ(rec->mApp->RecordOrReplayByte(7), 7);
   std::string error;
   ASSERT_TRUE(rec->mApp->WriteDemoFileTo(mData.File("mid.dmo"), &error)) << error;
-  rec->mApp.reset();
+  rec->End();
 
   std::unique_ptr<Run> played = Start("-play -demofile=" + mData.File("mid.dmo"));
   EXPECT_EQ(played->mApp->RecordOrReplayString("verdict: broken"), "verdict: fine");
