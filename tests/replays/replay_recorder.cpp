@@ -239,6 +239,23 @@ class Session {
     });
     return game;
   }
+  // The first start as a new player `name`, through the menu and the map into the first
+  // level, ready to play.
+  CGame* FirstStartToLevel(const std::string& name) {
+    Start();
+    ToMainMenu();
+    EnterName(name);
+    ToMap();
+    return EnterLevel();
+  }
+  // After a won level: the map has applied the result, and the next level has opened.
+  void ToMapWithResult() {
+    Until("the map with the result", [&] {
+      auto* map = dynamic_cast<CMapMenu*>(mApp->GetScreen(SCREEN_MAP));
+      return map != nullptr && map->mResultApplied && mApp->GetFade()->IsFinished();
+    }, 5000);
+    Updates(400);
+  }
   static bool PointOn(CGame* game, sObjGameSprite* item, int* x, int* y) {
     return level_test::PointOnItem(game, item, x, y);
   }
@@ -280,17 +297,9 @@ class Session {
 // First start: the name, the main menu, the map, the first level won by finding every
 // item, and the map again with the next level open.
 void FirstLevelWon(Session& s) {
-  s.Start();
-  s.ToMainMenu();
-  s.EnterName("Eve");
-  s.ToMap();
-  CGame* game = s.EnterLevel();
+  CGame* game = s.FirstStartToLevel("Eve");
   s.FindEveryItem(game);
-  s.Until("the map with the result", [&] {
-    auto* map = dynamic_cast<CMapMenu*>(s.App().GetScreen(SCREEN_MAP));
-    return map != nullptr && map->mResultApplied && s.App().GetFade()->IsFinished();
-  }, 5000);
-  s.Updates(400);  // the next level opens on the map
+  s.ToMapWithResult();  // the next level opens on the map
   s.Finish();
 }
 
@@ -319,11 +328,7 @@ void OptionsChanged(Session& s) {
 // The first level left to its clock: one item found, then the time runs out and the
 // defeat menu leads back to the main menu.
 void LevelLostByTheClock(Session& s) {
-  s.Start();
-  s.ToMainMenu();
-  s.EnterName("Lev");
-  s.ToMap();
-  CGame* game = s.EnterLevel();
+  CGame* game = s.FirstStartToLevel("Lev");
   int x = 0, y = 0;
   if (Session::PointOn(game, game->mToFind.front(), &x, &y)) s.Click(x, y);
   s.Until("the defeat", [&] { return game->mLost; }, 60000);
@@ -358,11 +363,7 @@ void BonusLevelSolved(Session& s) {
       settle();
     }
   }
-  s.Until("the map with the result", [&] {
-    auto* map = dynamic_cast<CMapMenu*>(s.App().GetScreen(SCREEN_MAP));
-    return map != nullptr && map->mResultApplied && s.App().GetFade()->IsFinished();
-  }, 5000);
-  s.Updates(400);
+  s.ToMapWithResult();
   s.Finish();
 }
 
