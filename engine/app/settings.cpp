@@ -93,6 +93,7 @@ void KivoAppBase::ApplyCommandLineSwitch(const std::string& key, const std::stri
     for (int number : FindNumberedDemoFiles()) highest = number > highest ? number : highest;
     mDemoFileName = mDemoFileBase + std::to_string(highest - n) + ".dmo";
     mDemoPlayback = true;
+    mDemoRecording = false;
   } else if (key == "-playfast") {
     mDemoPlayback = true;
     mDemoRecording = false;
