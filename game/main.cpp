@@ -64,6 +64,8 @@ void PrintUsage() {
       "  -record          record into the demo file\n"
       "  -recnum=KEEP     record a new numbered demo, keeping at most KEEP files\n"
       "  -demofile=FILE   use FILE as the demo file\n"
+      "  -playfast        play the demo file at full speed and end with it\n"
+      "  -demoshot=FILE   save the final frame of a recorded or played run as PNG\n"
       "  -screensaver     run as a screensaver\n"
       "  -crash           exercise the crash reporter\n");
 }

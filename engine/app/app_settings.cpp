@@ -42,15 +42,24 @@ RegistryStore* AppSettings::GetStore() {
   return mStore;
 }
 
+RegistryStore* AppSettings::GetWritableStore() {
+  return IsReplaying() ? nullptr : GetStore();
+}
+
 bool AppSettings::WriteData(const std::string& name, uint32_t type, const void* data,
                             size_t length) {
+  if (IsReplaying()) return !mRegistryKey.empty();
   RegistryStore* store = GetStore();
   return store != nullptr && store->WriteValue(name, type, data, length);
 }
 
 bool AppSettings::Read(const std::string& name, uint32_t* type, std::vector<uint8_t>* data) {
+  if (mRegistryKey.empty()) return false;
+  if (IsReplaying()) return mReplay->ReplayRead(type, data);
   RegistryStore* store = GetStore();
-  return store != nullptr && store->ReadValue(name, type, data);
+  bool found = store != nullptr && store->ReadValue(name, type, data);
+  if (mReplay != nullptr) mReplay->RecordRead(found, found ? *type : 0, found ? *data : std::vector<uint8_t>());
+  return found;
 }
 
 bool AppSettings::WriteString(const std::string& name, const std::string& text) {
@@ -67,8 +76,12 @@ bool AppSettings::WriteBoolean(const std::string& name, bool flag) {
 }
 
 bool AppSettings::ReadString(const std::string& name, std::string* text) {
-  RegistryStore* store = GetStore();
-  return store != nullptr && store->ReadString(name, text);
+  uint32_t type = REG_NONE;
+  std::vector<uint8_t> data;
+  if (!Read(name, &type, &data) || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
+  if (!data.empty() && data.back() == 0) data.pop_back();
+  text->assign(data.begin(), data.end());
+  return true;
 }
 
 bool AppSettings::ReadInteger(const std::string& name, int* value) {
@@ -89,7 +102,7 @@ bool AppSettings::ReadBoolean(const std::string& name, bool* flag) {
 }
 
 void AppSettings::EraseValue(const std::string& name) {
-  RegistryStore* store = GetStore();
+  RegistryStore* store = GetWritableStore();
   if (store != nullptr) store->EraseValue(name);
 }
 
@@ -114,7 +127,7 @@ StoredSettings AppSettings::Load(bool writeCrashMarker) {
 }
 
 void AppSettings::Save(const EngineSettings& settings) {
-  if (mRegistryKey.empty()) return;
+  if (mRegistryKey.empty() || IsReplaying()) return;
   RegistryStore* store = GetStore();
   // One file write for the whole set instead of one per value.
   if (store) store->BeginBatch();

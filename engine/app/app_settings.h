@@ -17,6 +17,19 @@ namespace Kivo {
 
 class RegistryStore;
 
+// Where registry reads go while a demo records or plays (the application's demo). A run
+// that is played back reads what the recorded run read and writes nothing.
+class RegistryReplay {
+ public:
+  virtual ~RegistryReplay() = default;
+  // True while a demo plays: reads come from ReplayRead and writes are dropped.
+  virtual bool IsReplaying() const = 0;
+  // The recorded outcome of the next read: found (true) with its type and bytes.
+  virtual bool ReplayRead(uint32_t* type, std::vector<uint8_t>* data) = 0;
+  // Called after every real read with its outcome (a recording keeps it).
+  virtual void RecordRead(bool found, uint32_t type, const std::vector<uint8_t>& data) = 0;
+};
+
 // The engine settings as they are saved.
 struct EngineSettings {
   double mMusicVolume = 0.85;  // 0..1, stored as a truncated percentage
@@ -57,6 +70,11 @@ class AppSettings {
   void SetStore(RegistryStore* store) { mStore = store; }
   // The store in use; null while the registry key is empty.
   RegistryStore* GetStore();
+  // The store for writers outside these primitives (the display's capability records):
+  // null while a demo plays, so that a replayed run writes nothing.
+  RegistryStore* GetWritableStore();
+  // The demo's tap on every read (not owned; null = none).
+  void SetReplay(RegistryReplay* replay) { mReplay = replay; }
 
   // [SECTION] Registry primitives
   bool WriteData(const std::string& name, uint32_t type, const void* data, size_t length);
@@ -64,6 +82,8 @@ class AppSettings {
   bool WriteString(const std::string& name, const std::string& text);
   bool WriteInteger(const std::string& name, int value);
   bool WriteBoolean(const std::string& name, bool flag);
+  // True only for a text value (REG_SZ or REG_EXPAND_SZ; one trailing zero byte is not
+  // part of the text).
   bool ReadString(const std::string& name, std::string* text);
   // True only for a REG_DWORD of 4 bytes.
   bool ReadInteger(const std::string& name, int* value);
@@ -82,6 +102,8 @@ class AppSettings {
   const std::string& mRegistryKey;
   RegistryStore* mStore = nullptr;  // not owned when handed in
   std::unique_ptr<RegistryStore> mOwnedStore;
+  RegistryReplay* mReplay = nullptr;  // not owned
+  bool IsReplaying() const { return mReplay != nullptr && mReplay->IsReplaying(); }
 };
 
 }  // namespace Kivo

@@ -143,16 +143,27 @@ bool KivoAppBase::DrawDeveloperOverlay(bool treeDrew) {
       text = "FPS: -";
     }
   }
-  // Draw when the text changed or the tree drew (it may have drawn over the corner).
-  if (text == mOverlay.mText && !treeDrew) return false;
+  // While a demo plays, its time ("hh:mm:ss" of the update count) shows 5 px below.
+  const std::string demoText =
+      mDemo.IsPlaying() ? FormatDemoTime(GetUpdateCount(), GetFrameTime()) : std::string();
+  // Draw when a text changed or the tree drew (it may have drawn over the corner).
+  if (text == mOverlay.mText && demoText == mOverlay.mDemoText && !treeDrew) return false;
   mOverlay.mText = text;
+  mOverlay.mDemoText = demoText;
   if (!mOverlay.mFont) mOverlay.mFont = std::make_unique<SysFont>(8, "Tahoma");
   Font& font = *mOverlay.mFont;
   Graphics g(screen);
-  g.SetColor(Color(0, 0, 0));
-  g.FillRect(0, 0, kOverlayWidth, font.GetHeight() + 4);
-  font.DrawString(&g, 2, font.GetAscent(), text, Color(255, 255, 255),
-                  Rect(0, 0, kOverlayWidth, font.GetHeight() + 4));
+  const int boxHeight = font.GetHeight() + 4;
+  int y = 0;
+  const std::string* lines[] = {&text, &demoText};
+  for (const std::string* line : lines) {
+    if (line->empty()) continue;
+    g.SetColor(Color(0, 0, 0));
+    g.FillRect(0, y, kOverlayWidth, boxHeight);
+    font.DrawString(&g, 2, y + font.GetAscent(), *line, Color(255, 255, 255),
+                    Rect(0, y, kOverlayWidth, boxHeight));
+    y += boxHeight + 5;
+  }
   return true;
 }
 

@@ -134,6 +134,45 @@ bool FrameLoop::StepTiming(bool allowSleep) {
   return true;
 }
 
+bool FrameLoop::StepFastForward(bool allowSleep, bool drawNow) {
+  if (mStepState == StepState::kUpdate) {
+    mElapsedMs = 0;
+    if (mHost.TryUpdateFrames()) {
+      mStepState = StepState::kUpdated;
+      mDrawReady = true;
+    } else {
+      // Nothing may run yet (e.g. the recorded loading end is still ahead of ours).
+      mStepState = StepState::kDone;
+      if (!allowSleep) return false;
+      mClock.Sleep(1);
+    }
+    ProcessDeferredDeletes();
+    return true;
+  }
+  mStepState = StepState::kDone;
+  ProcessDeferredDeletes();
+  mHost.UpdateFraction(1.0);
+  ProcessDeferredDeletes();
+  mElapsedMs = 0;
+  uint32_t now = Now();
+  if (drawNow || now - mLastFastDraw >= 1000) {
+    mLastFastDraw = now;
+    mHost.DrawFrame();
+  }
+  mFirstTimeCheck = true;  // the jump's time is not caught up afterwards
+  return true;
+}
+
+bool FrameLoop::StepIdle(bool allowSleep) {
+  mStepState = StepState::kDone;
+  if (mDrawReady) mHost.DrawFrame();
+  if (!allowSleep) return false;
+  mClock.Sleep(static_cast<uint32_t>(mFrameTime));
+  mFirstTimeCheck = true;
+  ProcessDeferredDeletes();
+  return true;
+}
+
 // [SECTION] Drawing pace
 
 bool FrameLoop::SkipDraw() {

@@ -62,6 +62,13 @@ class FrameLoop {
   // The timing part of a step (state kUpdate or kUpdated), see the top of the file.
   // With allowSleep false it returns false instead of sleeping.
   bool StepTiming(bool allowSleep);
+  // Timing of a demo jump: an update whenever one may run, with no waiting for the
+  // clock, and a frame drawn only when `drawNow` or a second passed since the last
+  // one. Same state machine as StepTiming, so the updates are the same ones.
+  bool StepFastForward(bool allowSleep, bool drawNow);
+  // Timing with no updates (a played demo is over): draws what is dirty, then sleeps
+  // one frame time.
+  bool StepIdle(bool allowSleep);
   // Makes every further Step return false at once, until ClearStepExit.
   void RequestStepExit() { mExitStep = true; }
   void ClearStepExit() { mExitStep = false; }
@@ -158,6 +165,7 @@ class FrameLoop {
   uint32_t mLastDrawTick = 0;  // tick of the last present
   uint32_t mNextDrawTick = 0;  // earliest tick of the next present
   uint32_t mPresentStart = 0;
+  uint32_t mLastFastDraw = 0;  // tick of the last frame drawn while fast-forwarding
 
   int mUpdateCount = 0;
   int mChangedUpdateCount = 0;

@@ -35,13 +35,15 @@ KivoAppBase* gAppInstance = nullptr;
 // What the parts ask of the application, forwarded to its (overridable) members.
 class KivoAppBase::PartHooks final : public FrameLoopHost,
                                      public MainWindowHost,
-                                     public DialogTableHost {
+                                     public DialogTableHost,
+                                     public RegistryReplay {
  public:
   explicit PartHooks(KivoAppBase& app) : mApp(app) {}
 
   // FrameLoopHost
   bool PumpMessages() override {
     mApp.PumpPlatformMessages();
+    if (mApp.mDemo.IsPlaying() && !mApp.mShutdown) mApp.FeedDemo();
     return mApp.ProcessQueuedMessage();
   }
   bool StepTiming(bool allowSleep) override { return mApp.StepTiming(allowSleep); }
@@ -56,7 +58,24 @@ class KivoAppBase::PartHooks final : public FrameLoopHost,
   // MainWindowHost
   Request GetWindowRequest() const override { return mApp.GetWindowRequest(); }
   void OnBeforeDisplayInit() override { mApp.OnBeforeDisplayInit(); }
-  void OnAfterDisplayInit() override { mApp.OnAfterDisplayInit(); }
+  void OnAfterDisplayInit() override {
+    // The screen mode and refresh rate the run saw: recorded, or taken from the stream.
+    const int update = mApp.GetUpdateCount();
+    if (mApp.mDemo.IsRecording()) {
+      DemoRecord record;
+      record.mType = kDemoDisplayInit;
+      record.mFlag = mApp.mMainWindow.IsWindowed();
+      int rate = mApp.mPlatform.GetRefreshRate();
+      record.mValue = rate < 0 ? 0 : (rate > 255 ? 255 : rate);
+      mApp.mDemo.Record(update, record);
+    } else if (const DemoRecord* record = mApp.mDemo.TakeDue(update, kDemoDisplayInit)) {
+      mApp.ApplyDemoRecord(*record);
+    }
+    mApp.OnAfterDisplayInit();
+  }
+  std::vector<uint8_t> PassThrough(const std::vector<uint8_t>& bytes) override {
+    return mApp.RecordOrReplayData(bytes);
+  }
   void OnHardwareTestRan() override { mApp.OnHardwareTestRan(); }
   void FreeNativeImageCaches() override { mApp.FreeNativeImageCaches(); }
   void ReInitImages() override { mApp.ReInitImages(); }
@@ -84,6 +103,29 @@ class KivoAppBase::PartHooks final : public FrameLoopHost,
   void OnModalOpened() override { mApp.OnModalOpened(); }
   void OnModalClosed() override { mApp.OnModalClosed(); }
   void DeferDelete(Widget* widget) override { mApp.DeferDelete(widget); }
+
+  // RegistryReplay
+  bool IsReplaying() const override { return mApp.mDemo.IsPlaying(); }
+  bool ReplayRead(uint32_t* type, std::vector<uint8_t>* data) override {
+    const DemoRecord* record = mApp.mDemo.TakeDue(mApp.GetUpdateCount(), kDemoRegistryRead);
+    if (record == nullptr) {
+      mApp.ReportDemoMismatch("a settings read");
+      return false;
+    }
+    if (!record->mFlag) return false;
+    *type = static_cast<uint32_t>(record->mValue);
+    *data = record->mBytes;
+    return true;
+  }
+  void RecordRead(bool found, uint32_t type, const std::vector<uint8_t>& data) override {
+    if (!mApp.mDemo.IsRecording()) return;
+    DemoRecord record;
+    record.mType = kDemoRegistryRead;
+    record.mFlag = found;
+    record.mValue = static_cast<int>(type);
+    if (found) record.mBytes = data;
+    mApp.mDemo.Record(mApp.GetUpdateCount(), record);
+  }
 
  private:
   KivoAppBase& mApp;
@@ -126,6 +168,7 @@ KivoAppBase::KivoAppBase(Platform& platform)
   mAppDir = ExecutableDirectory();
   mProductVersion = GetFileProductVersion(mAppDir);
   mConstructionTick = GetTick();
+  mSettings.SetReplay(mHooks.get());
   for (int i = 0; i < 512; ++i) mSaturationTable[i] = static_cast<uint8_t>(i < 256 ? i : 255);
 
   mStringTable["DIALOG_BUTTON_OK"] = L"OK";
@@ -169,6 +212,7 @@ KivoAppBase::~KivoAppBase() {
   StopCursorThread();
   mSingleInstance.reset();
   if (gAppInstance == this) gAppInstance = nullptr;
+  WriteDemoFile();
 }
 
 // [SECTION] Strings
@@ -190,9 +234,12 @@ void KivoAppBase::Initialize() {
   if (mShutdown) return;
 
   OnBeforeInit();
-  LoadSettings();
+  // The command line comes first: a demo being played must answer the settings reads
+  // below, and a played run writes no settings.
   if (!mCommandLineParsed) ParseCommandLine();
   if (mShutdown) return;
+  if (!BeginDemo()) return;
+  LoadSettings();
   if (mScreensaverMode) mNotifyEnabled = false;
   if (!mAppDir.empty() && !ShouldSkipChangeDir(mAppDir)) {
     if (chdir(mAppDir.c_str()) != 0)
@@ -220,7 +267,7 @@ void KivoAppBase::Initialize() {
     }
   }
 
-  srand(GetTick());
+  srand(mRandomSeed);
   OnBeforeDisplay();
   mWidgetManager->SetMouseMapping(Rect(0, 0, mWidth, mHeight), Rect(0, 0, mWidth, mHeight));
 
@@ -307,8 +354,9 @@ void KivoAppBase::Shutdown() {
   mShutdown = true;
   if (mRunning) mRunEndTick = GetTick();
 
+  // The final frame of a recorded or played run, as the tree stands at the close.
+  if (!mDemoShotPath.empty() && mRunning) SaveDemoShot();
   OnShutdownBegin();
-  if (mDemoPlayback) mVolumes.RestoreDemoVolumes();
   StopCursorThread();
   if (mMusicInterface) mMusicInterface->StopAllMusic();
   if (mPlatform.HasMainWindow()) mPlatform.ShowMainWindow(ShowCommand::kHide);
@@ -337,7 +385,7 @@ MainWindowHost::Request KivoAppBase::GetWindowRequest() const {
   request.mHeight = mHeight;
   request.mAllowMaximize = mAllowMaximize;
   request.mAutoAccelerate = mAutoAccelerate;
-  request.mForceWindowed = mDemoPlayback;
+  request.mForceWindowed = mDemoPlayback || mDemo.IsPlaying();
   request.mPreferredX = mPreferredX;
   request.mPreferredY = mPreferredY;
   request.mActivate = !mUrlPending;

@@ -10,6 +10,7 @@
 //   AppSettings  (app_settings.h)  registry primitives and the saved engine settings
 //   DialogTable  (dialog_table.h)  open dialogs by id, modal floors
 //   Volumes      (volumes.h)       music and effect volumes, nested and automatic mutes
+//   Demo         (demo.h)          demo recording and playback state (demo_playback.cpp)
 //   plus the WidgetManager, the sound manager, the music back-end and the resource
 //   manager. This class keeps what joins them: the lifecycle, the window-message queue
 //   (window_input.cpp), focus, cursors (cursor.cpp), URL opening, message boxes, the
@@ -43,6 +44,7 @@
 #include <vector>
 
 #include "engine/app/app_settings.h"
+#include "engine/app/demo.h"
 #include "engine/app/dialog_table.h"
 #include "engine/app/frame_loop.h"
 #include "engine/app/main_window.h"
@@ -155,6 +157,7 @@ class KivoAppBase : public ButtonListener,
   //   F2 starts or stops the profiler, showing "Perf Results" when it stops (not used up);
   //   F3 switches the overlay in the top-left corner on and off, Shift+F3 switches it
   //   between "FPS: n" (frames drawn in the last second) and the pointer position;
+  //   while a demo plays, its time "hh:mm:ss" shows 5 px below;
   //   F8 shows "Video Stats", Shift+F8 switches acceleration ("Mode Switch");
   //   F10 runs one update and one draw per press, Shift+F10 ends single steps,
   //   Ctrl+F10 switches the speed between 1.0 and 0.25;
@@ -168,6 +171,34 @@ class KivoAppBase : public ButtonListener,
   virtual bool ConsumesAltKey(int ch) { return ch == '\r' || ch == 'r' || ch == 'R'; }
   virtual bool CanRestoreWindow() { return !mWindowDisabled; }
   virtual std::string GetExtraCrashInfo() { return std::string(); }
+
+  // [SECTION] Demo recording and playback (demo_playback.cpp)
+  // The seed of this run's random sources: the start-up tick, or the played demo's seed.
+  // Set by Initialize; the C library's generator is seeded with it, and a game seeds its
+  // own generators from it so that a played demo repeats the run.
+  uint32_t GetRandomSeed() const { return mRandomSeed; }
+  Demo& GetDemo() { return mDemo; }
+  bool IsDemoPlaying() const { return mDemo.IsPlaying(); }
+  bool IsDemoRecording() const { return mDemo.IsRecording(); }
+  // Writes the demo being recorded to the demo file (the destructor calls it), then,
+  // for a numbered demo (-recnum), deletes the oldest numbered files beyond the number
+  // to keep. Errors go to stderr. Nothing without a recording.
+  void WriteDemoFile();
+  // Writes the demo recorded so far, ending at the current update, to `path`
+  // (atomically; recording goes on). For the crash reporter: false with *error when no
+  // demo is being recorded or the file cannot be written. Main thread.
+  bool WriteDemoFileTo(const std::string& path, std::string* error);
+  // Data the run depends on from outside (a test's verdict, a server's answer): while
+  // recording it is kept in the demo and returned; while playing the recorded bytes are
+  // returned instead (the input when the stream no longer matches); otherwise the input.
+  std::vector<uint8_t> RecordOrReplayData(const std::vector<uint8_t>& bytes);
+  uint8_t RecordOrReplayByte(uint8_t value);
+  std::string RecordOrReplayString(const std::string& text);
+  // Names the current update in the demo being recorded ("Marker List" window, 'M').
+  void AddDemoMarker(const std::string& name);
+  // A character typed during playback: '+' '-' '=' speed, '0' '4'-'9' jumps back from the
+  // end, 'M' next marker, 'N' one update, 'P' pause, 'S' silence; other keys nothing.
+  virtual void OnDemoPlaybackKey(int ch);
 
   // [SECTION] Strings
   // The string-table text for `key`, or `defaultText` when the key is absent.
@@ -439,6 +470,12 @@ class KivoAppBase : public ButtonListener,
   bool mScreensaverMode = false;
   bool mDemoPlayback = false;
   bool mDemoRecording = false;
+  // Play the demo as fast as the machine runs (a jump to its end) and end the process
+  // when it is over ("-playfast"; replay tests and benchmarks).
+  bool mDemoPlayFast = false;
+  // Where the final frame of a recorded or played run is saved as PNG at Shutdown
+  // ("-demoshot="); empty = not saved.
+  std::string mDemoShotPath;
   bool mSingleInstanceCheck = true;  // off in tests that run several applications
   std::string mRuntimeDir;           // single-instance folder; empty = default
   std::string mUserDataDir;          // per-user data folder; empty = the XDG default
@@ -452,8 +489,27 @@ class KivoAppBase : public ButtonListener,
   void ProcessPendingTextureReleases();
   // Stops the display drawing a cursor image (the OS cursor takes over).
   void ClearSoftwareCursor();
-  // Numbers n of the files "<demo base>n.dmo" in the working directory.
+  // Numbers n of the files "<demo base>n.dmo" in the demo folder.
   std::vector<int> FindNumberedDemoFiles() const;
+  // The folder of relative demo file names: the per-user data folder, else the working
+  // directory (""). With a trailing '/'.
+  std::string GetDemoFolder() const;
+  // Initialize's part: demo file name made absolute, the seed chosen, the demo file read
+  // (playback) or the recording begun. False when the demo file cannot be played (the
+  // error was shown and the process ended).
+  bool BeginDemo();
+  // Feeds every record due at the current update to the tree (playback). Main thread.
+  void FeedDemo();
+  void ApplyDemoRecord(const DemoRecord& record);
+  // The playback branch of StepTiming (jumps, fast forward, the idle end); true when it
+  // handled the step.
+  bool StepDemoTiming(bool allowSleep, bool* result);
+  // Handles the loading thread's end on the main thread (OnLoadingFinished).
+  void HandleLoadingFinished();
+  // Draws the whole tree once and saves it to mDemoShotPath.
+  void SaveDemoShot();
+  // Says once on stderr that the played stream no longer matches what the run asks.
+  void ReportDemoMismatch(const char* what);
   void StartLoadingThread();
   void StartCursorThread();
   void StopCursorThread();
@@ -488,6 +544,11 @@ class KivoAppBase : public ButtonListener,
   Volumes mVolumes;
   FrameLoop mFrameLoop;
   Profiler mProfiler;
+  Demo mDemo;
+  uint32_t mRandomSeed = 0;
+  int mDemoKeep = 0;          // -recnum: numbered demos to keep; 0 = not numbered
+  int mDemoRefreshRate = 0;   // Hz, from the stream's display records (playback)
+  bool mDemoMismatchReported = false;
   // The developer overlay (F3): drawn over the screen after the tree, 50 px wide, the
   // height of 8-point "Tahoma" + 4 px. The font is made on first use.
   struct DeveloperOverlay {
@@ -496,6 +557,7 @@ class KivoAppBase : public ButtonListener,
     int mFrames = 0;          // drawn since mSecondStart
     uint32_t mSecondStart = 0;
     std::string mText;        // what the overlay shows
+    std::string mDemoText;    // the played demo's time, "" when none plays
     std::unique_ptr<Font> mFont;
   };
   DeveloperOverlay mOverlay;

@@ -42,16 +42,27 @@ void KivoAppBase::PumpPlatformMessages() {
 
 bool KivoAppBase::StepTiming(bool allowSleep) {
   if (mShutdownRequested.exchange(false)) Shutdown();
+  bool result = false;
+  if (mDemo.IsPlaying() && !mShutdown && StepDemoTiming(allowSleep, &result)) return result;
   return mFrameLoop.StepTiming(allowSleep);
 }
 
 bool KivoAppBase::TryUpdateFrames() {
   if (mIsScreenSaverBlanked) return false;
-  if (mLoadingThreadDone.load() && !mLoadingThreadHandled) {
-    mLoadingThreadHandled = true;
-    mYieldToLoader.store(false);
-    if (mLoadingThread.joinable()) mLoadingThread.join();
-    OnLoadingFinished();
+  if (mDemo.IsPlaying()) {
+    if (mDemo.IsOver(GetUpdateCount())) return false;
+    // The loading end is handled at the update where the recorded run handled it; when
+    // our loading thread is slower, the run waits for it there.
+    if (mDemo.mLoadingFinished && mLoadingThreadStarted && !mLoadingThreadHandled) {
+      if (!mLoadingThreadDone.load()) {
+        mPlatform.GetClock().Sleep(1);  // leave the processor to the loading thread
+        return false;
+      }
+      HandleLoadingFinished();
+    }
+  } else if (mLoadingThreadDone.load() && !mLoadingThreadHandled) {
+    mDemo.RecordCommand(GetUpdateCount(), kDemoLoadingFinished);
+    HandleLoadingFinished();
   }
   UpdateOneFrame();
   return true;

@@ -190,8 +190,11 @@ MainWindow::Attempt MainWindow::TryCreate() {
   wantGL = wantGL && !mGLUnavailable;
 
   if (wantGL && !mDisplay) {
-    mDisplay = std::make_unique<DDInterface>(mPlatform, mSettings.GetStore(), &mImageHost,
+    mDisplay = std::make_unique<DDInterface>(mPlatform, mSettings.GetWritableStore(), &mImageHost,
                                              &mDisplayLock);
+    mDisplay->mPassThrough = [this](const std::vector<uint8_t>& bytes) {
+      return mHost.PassThrough(bytes);
+    };
     bool stored = false;
     mIs3DStored = mSettings.ReadBoolean("Is3D", &stored);
     if (mIs3DStored) mIs3D = stored;
@@ -287,14 +290,17 @@ void MainWindow::ChangeScreenMode(bool windowed, bool is3D, bool force) {
     return;
   }
   mIsWindowed = windowed;
+  // A played demo keeps its window whatever mode the run asks for (the preference above
+  // still changes, as in the recorded run).
+  const bool shown = windowed || mHost.GetWindowRequest().mForceWindowed;
   // Desktop full screen and back keep the window, so the GL context and the draw buffer
   // (the picture) stay; only a window that cannot switch is made again.
   bool keepsWindow = mPlatform.HasMainWindow() &&
                      (GetDisplay() == nullptr || IsDisplayActive()) &&
-                     mPlatform.SetFullscreen(!windowed);
+                     mPlatform.SetFullscreen(!shown);
   if (keepsWindow) {
-    mIsWindowedNow = windowed;
-    if (IsDisplayActive()) mDisplay->SetWindowed(windowed);
+    mIsWindowedNow = shown;
+    if (IsDisplayActive()) mDisplay->SetWindowed(shown);
     SetHardwareAcceleration(is3D, true);
     if (mHost.IsShutDown()) return;
   } else {

@@ -59,6 +59,9 @@ class MainWindowHost {
   // Hooks around every display (re)initialisation, and after a fresh capability test.
   virtual void OnBeforeDisplayInit() = 0;
   virtual void OnAfterDisplayInit() = 0;
+  // The display's capability verdict on its way into the decision (a demo records or
+  // replays it); the base hands it back unchanged.
+  virtual std::vector<uint8_t> PassThrough(const std::vector<uint8_t>& bytes) { return bytes; }
   virtual void OnHardwareTestRan() = 0;
   // Every live image drops its display caches before the display is made again, and
   // is re-initialised after.

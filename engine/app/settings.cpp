@@ -63,7 +63,8 @@ void KivoAppBase::ParseCommandLineText(const std::string& text) {
 
 std::vector<int> KivoAppBase::FindNumberedDemoFiles() const {
   std::vector<int> numbers;
-  DIR* dir = opendir(".");
+  const std::string folder = GetDemoFolder();
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return numbers;
   const std::string& base = mDemoFileBase;
   while (dirent* entry = readdir(dir)) {
@@ -92,25 +93,29 @@ void KivoAppBase::ApplyCommandLineSwitch(const std::string& key, const std::stri
     for (int number : FindNumberedDemoFiles()) highest = number > highest ? number : highest;
     mDemoFileName = mDemoFileBase + std::to_string(highest - n) + ".dmo";
     mDemoPlayback = true;
+    mDemoRecording = false;
+  } else if (key == "-playfast") {
+    mDemoPlayback = true;
+    mDemoRecording = false;
+    mDemoPlayFast = true;
   } else if (key == "-record") {
     mDemoRecording = true;
     mDemoPlayback = false;
   } else if (key == "-recnum") {
+    // The oldest numbered demos are deleted only once the new one is written
+    // (WriteDemoFile), so a run that never writes loses nothing.
     int keep = atoi(value.c_str());
     if (keep <= 0) keep = 5;
-    std::vector<int> numbers = FindNumberedDemoFiles();
     int highest = 0;
-    int lowest = 0;
-    for (int number : numbers) {
-      highest = number > highest ? number : highest;
-      if (lowest == 0 || number < lowest) lowest = number;
-    }
-    if (static_cast<int>(numbers.size()) >= keep && lowest > 0)
-      unlink((mDemoFileBase + std::to_string(lowest) + ".dmo").c_str());
+    for (int number : FindNumberedDemoFiles()) highest = number > highest ? number : highest;
     mDemoFileName = mDemoFileBase + std::to_string(highest + 1) + ".dmo";
+    mDemoKeep = keep;
     mDemoRecording = true;
+    mDemoPlayback = false;
   } else if (key == "-demofile") {
     mDemoFileName = value;
+  } else if (key == "-demoshot") {
+    mDemoShotPath = value;
   } else if (key == "-screensaver") {
     mScreensaverMode = true;
   } else if (key == "-changedir") {

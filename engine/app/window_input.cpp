@@ -108,7 +108,29 @@ bool KivoAppBase::ProcessQueuedMessage() {
   const bool isMain = message.mWindow == kMainWindowId;
   const uint32_t msg = message.mMessage;
 
-  if (mDemoPlayback) return !mMessageQueue.empty();
+  if (mDemo.IsPlaying()) {
+    // The run follows the demo: real input only steers the playback, and a real close
+    // request always ends the program.
+    switch (msg) {
+      case WM_CLOSE:
+        if (isMain || message.mWindow == 0) Shutdown();
+        break;
+      case WM_CHAR:
+        OnDemoPlaybackKey(static_cast<int>(message.mWParam & 0xFF));
+        break;
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+        DeveloperKeyDown(static_cast<int>(message.mWParam));
+        break;
+      case WM_SIZE:
+        if (isMain && !mShutdown && message.mWParam != SIZE_MINIMIZED) mMainWindow.OnResized();
+        break;
+      default:
+        break;
+    }
+    return !mMessageQueue.empty();
+  }
+  const int update = GetUpdateCount();
 
   switch (msg) {
     case WM_MOVE:
@@ -122,6 +144,7 @@ bool KivoAppBase::ProcessQueuedMessage() {
     case WM_SIZE:
       if (isMain && !mShutdown) {
         bool minimized = message.mWParam == SIZE_MINIMIZED;
+        mDemo.RecordFlag(update, kDemoMinimized, minimized);
         if (minimized != mMinimized) {
           mMinimized = minimized;
           if (minimized) {
@@ -148,6 +171,7 @@ bool KivoAppBase::ProcessQueuedMessage() {
 
     case WM_ACTIVATEAPP:
       if (isMain && !mIsScreenSaverBlanked && !mClosing && !mShutdown) {
+        mDemo.RecordFlag(update, kDemoActivation, message.mWParam != 0);
         RefreshFocusState();
         if (mHasFocus && !IsWindowedNow()) mWidgetManager->MarkTreeDirty();
         if (mUrlPending && !mHasFocus) OnUrlOpenSucceeded(mOpeningUrl);
@@ -160,6 +184,8 @@ bool KivoAppBase::ProcessQueuedMessage() {
       if (key == static_cast<int>(VK_RETURN) && msg == WM_SYSKEYDOWN) {
         // Alt+Enter toggles the screen mode unless the mode was forced on us.
         if (!mMainWindow.IsFullscreenForced() && !mMainWindow.TriedWindowed()) {
+          // Played back as a Return while Alt is down: the keys are released there too.
+          mDemo.RecordValue(update, kDemoKeyDown, key);
           ChangeScreenMode(!IsWindowed());
           for (bool& down : mWidgetManager->mKeyDown) down = false;
           mCtrlDown = false;
@@ -173,16 +199,21 @@ bool KivoAppBase::ProcessQueuedMessage() {
         mDeveloperKeys = !mDeveloperKeys;
         fprintf(stderr, "Developer keys %s\n", mDeveloperKeys ? "on" : "off");
       }
-      if (!mDeveloperKeys || !DeveloperKeyDown(key)) mWidgetManager->KeyDown(key);
+      if (!mDeveloperKeys || !DeveloperKeyDown(key)) {
+        mDemo.RecordValue(update, kDemoKeyDown, key);
+        mWidgetManager->KeyDown(key);
+      }
       break;
     }
 
     case WM_KEYUP:
     case WM_SYSKEYUP:
+      mDemo.RecordValue(update, kDemoKeyUp, static_cast<int>(message.mWParam & 0xFF));
       mWidgetManager->KeyUp(static_cast<int>(message.mWParam));
       break;
 
     case WM_CHAR:
+      mDemo.RecordValue(update, kDemoChar, static_cast<int>(message.mWParam & 0xFF));
       mWidgetManager->KeyChar(static_cast<char>(message.mWParam & 0xFF));
       break;
 
@@ -190,12 +221,18 @@ bool KivoAppBase::ProcessQueuedMessage() {
       if (!mIsScreenSaverBlanked && !mClosing && mRunning) OnTimerMessage();
       break;
 
-    case WM_MOUSEWHEEL:
-      mWidgetManager->MouseWheel(HighWordSigned(static_cast<int64_t>(message.mWParam)) / WHEEL_DELTA);
+    case WM_MOUSEWHEEL: {
+      int steps = HighWordSigned(static_cast<int64_t>(message.mWParam)) / WHEEL_DELTA;
+      mDemo.RecordValue(update, kDemoMouseWheel, steps);
+      mWidgetManager->MouseWheel(steps);
       break;
+    }
 
     case WM_CLOSE:
-      if (isMain || message.mWindow == 0) Shutdown();
+      if (isMain || message.mWindow == 0) {
+        mDemo.RecordCommand(update, kDemoClose);
+        Shutdown();
+      }
       break;
 
     default:
@@ -208,6 +245,19 @@ bool KivoAppBase::ProcessQueuedMessage() {
 void KivoAppBase::ProcessMouseMessage(const QueuedMessage& message) {
   WidgetManager& tree = *mWidgetManager;
   Point p = tree.RemapMouse(LowWordSigned(message.mLParam), HighWordSigned(message.mLParam));
+  const int update = GetUpdateCount();
+  mDemo.RecordMousePosition(update, p.mX, p.mY);
+  switch (message.mMessage) {
+    case WM_LBUTTONDOWN: mDemo.RecordMouseButton(update, true, 1); break;
+    case WM_LBUTTONDBLCLK: mDemo.RecordMouseButton(update, true, 2); break;
+    case WM_RBUTTONDOWN: mDemo.RecordMouseButton(update, true, -1); break;
+    case WM_RBUTTONDBLCLK: mDemo.RecordMouseButton(update, true, -2); break;
+    case WM_MBUTTONDOWN: mDemo.RecordMouseButton(update, true, 3); break;
+    case WM_LBUTTONUP: mDemo.RecordMouseButton(update, false, 1); break;
+    case WM_RBUTTONUP: mDemo.RecordMouseButton(update, false, -1); break;
+    case WM_MBUTTONUP: mDemo.RecordMouseButton(update, false, 3); break;
+    default: break;
+  }
   tree.MouseMove(p.mX, p.mY);
   if (!mMouseIn) {
     mMouseIn = true;
@@ -263,6 +313,7 @@ void KivoAppBase::OnTimerMessage() {
 
   bool inside = mPlatform.IsCursorInWindow();
   if (inside != mMouseIn) {
+    mDemo.RecordCommand(GetUpdateCount(), inside ? kDemoMouseEnter : kDemoMouseLeave);
     if (!inside) {
       Point window = mPlatform.GetCursorPosition();
       Point p = mWidgetManager->RemapMouse(window.mX, window.mY);

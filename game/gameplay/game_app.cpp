@@ -208,7 +208,9 @@ GameApp::~GameApp() {
   Kivo::PlayerProfiles& profiles = mSaves.Profiles();
   if (mGameInitialized && profiles.PlayerCount() > 0) {
     if (Kivo::PlayerRecord* player = profiles.CurrentPlayer()) {
-      bool fullScreen = !IsWindowedNow();
+      // The screen mode the player chose (fallbacks included), not the window of this
+      // run: a played demo runs in a window whatever the recorded run used.
+      bool fullScreen = !IsWindowed();
       if ((player->fullScreen != 0) != fullScreen) player->fullScreen = fullScreen ? 1 : 0;
     }
   }
@@ -279,7 +281,8 @@ void GameApp::Initialize() {
     SetSfxVolume(0.7);
   }
   ChangeScreenMode(!mFullScreen, true, false);
-  mRandom.Seed(GetTick() * 12345u);
+  // The engine's seed of this run (a played demo's recorded one), so a replay repeats it.
+  mRandom.Seed(GetRandomSeed() * 12345u);
 
   mFade = new CFade(*this);
   mFade->Resize(0, 0, mWidth, mHeight);

@@ -39,6 +39,11 @@ class D3DTester {
   const std::string& GetWarning() const { return mWarning; }
   bool Is3DSupported() const { return mFailureReason.empty(); }
   bool Is3DRecommended() const { return mFailureReason.empty() && mWarning.empty(); }
+  // Replaces the verdict (a demo being played hands back the recorded run's verdict).
+  void SetVerdict(const std::string& failureReason, const std::string& warning) {
+    mFailureReason = failureReason;
+    mWarning = warning;
+  }
 
   // 16 bytes naming the display device (from GL vendor, renderer and version).
   static std::vector<uint8_t> DeviceIdentifier(const GlInfo& info);

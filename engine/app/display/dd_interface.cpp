@@ -309,6 +309,7 @@ void DDInterface::RunAccelerationDecision() {
   mDecisionDone = true;
   mTester = D3DTester(mMinVidMemory, mRecVidMemory);
   mFreshTest = mTester.TestD3D(*mDevice, mStore, mCardListDir);
+  if (mPassThrough) PassVerdictThrough();
   if (!mTester.GetFailureReason().empty()) {
     mIs3D = false;
   } else if (mAutoAccelerate && mTester.GetWarning().empty()) {
@@ -316,6 +317,33 @@ void DDInterface::RunAccelerationDecision() {
   } else if (mFreshTest && !mTester.GetWarning().empty()) {
     mIs3D = false;
   }
+}
+
+// The verdict as bytes: fresh (1 byte), then failure reason and warning, each a 2-byte
+// little-endian length and its text. A reply that does not parse leaves the verdict.
+void DDInterface::PassVerdictThrough() {
+  std::vector<uint8_t> bytes;
+  bytes.push_back(mFreshTest ? 1 : 0);
+  for (const std::string* text : {&mTester.GetFailureReason(), &mTester.GetWarning()}) {
+    size_t n = text->size() > 0xFFFF ? 0xFFFF : text->size();
+    bytes.push_back(static_cast<uint8_t>(n));
+    bytes.push_back(static_cast<uint8_t>(n >> 8));
+    bytes.insert(bytes.end(), text->begin(), text->begin() + static_cast<long>(n));
+  }
+  std::vector<uint8_t> reply = mPassThrough(bytes);
+  size_t pos = 1;
+  std::string texts[2];
+  if (reply.empty()) return;
+  for (std::string& text : texts) {
+    if (reply.size() - pos < 2) return;
+    size_t n = reply[pos] | (reply[pos + 1] << 8);
+    pos += 2;
+    if (reply.size() - pos < n) return;
+    text.assign(reply.begin() + static_cast<long>(pos), reply.begin() + static_cast<long>(pos + n));
+    pos += n;
+  }
+  mFreshTest = reply[0] != 0;
+  mTester.SetVerdict(texts[0], texts[1]);
 }
 
 }  // namespace Kivo

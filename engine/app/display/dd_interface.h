@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,6 +62,9 @@ class DDInterface : public NativeDisplay, public D3DHost {
   bool mIs3D = false;                    // acceleration requested / active
   bool mWantAccelerationTest = false;    // run the acceleration decision at the next Init
   bool mAutoAccelerate = false;          // switch acceleration on when the test allows
+  // The capability test's verdict passes through this when set (the application's demo
+  // records it, or hands back the recorded one): bytes in, bytes to use out.
+  std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)> mPassThrough;
   uint32_t mMinVidMemory = 6, mRecVidMemory = 14;  // MB, for the tester's record
   std::string mCardListDir = ".";        // where "vhw.dat" / "vhwb.dat" may be
 
@@ -132,6 +136,7 @@ class DDInterface : public NativeDisplay, public D3DHost {
  private:
   void Release();
   void RunAccelerationDecision();
+  void PassVerdictThrough();
   void DrawCursor(Rect* saved, std::vector<uint32_t>* under);
 
   Platform& mPlatform;

@@ -2,6 +2,7 @@
 // command line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -226,13 +227,16 @@ TEST(CommandLineTest, ArgvWithBlanksStaysOneSwitch) {
             (Pairs{{"-demofile", "/tmp/my demos/x.dmo"}, {"-play", ""}}));
 }
 
+// Runs in the demo folder of a TestApp (the per-user data folder, $XDG_DATA_HOME/Product/
+// pointed at a temp folder), so the file names below are the demo folder's.
 class CommandLineAppTest : public ::testing::Test {
 protected:
   void SetUp() override {
     char buffer[4096];
     ASSERT_NE(getcwd(buffer, sizeof(buffer)), nullptr);
     mOldDir = buffer;
-    ASSERT_EQ(chdir(mDir.path().c_str()), 0);
+    ASSERT_EQ(mkdir(mDir.File("Product").c_str(), 0755), 0);
+    ASSERT_EQ(chdir(mDir.File("Product").c_str()), 0);
   }
   void TearDown() override { EXPECT_EQ(chdir(mOldDir.c_str()), 0); }
   void Touch(const std::string &name) {
@@ -245,6 +249,7 @@ protected:
   }
 
   TempDir mDir;
+  ScopedEnv mDataHome{"XDG_DATA_HOME", mDir.path()};
   std::string mOldDir;
   TestPlatform mPlatform;
 };
@@ -270,12 +275,19 @@ TEST_F(CommandLineAppTest, RecnumRotatesNumberedDemos) {
   Touch("kivoapp2.dmo");
   Touch("kivoapp3.dmo");
   Touch("kivoappx.dmo"); // not numbered: ignored
-  TestApp app(mPlatform);
-  app.ParseCommandLineText("-recnum=3");
+  TestRegistry registry;
+  auto app = std::make_unique<TestApp>(mPlatform, &registry.mStore);
+  app->ParseCommandLineText("-recnum=3");
+  EXPECT_EQ(app->mDemoFileName, "kivoapp4.dmo");
+  EXPECT_TRUE(app->mDemoRecording);
+  EXPECT_TRUE(Exists("kivoapp1.dmo")) << "nothing is deleted before the new demo is written";
+  app->Initialize();
+  app.reset();  // writes the demo
+  EXPECT_TRUE(Exists("kivoapp4.dmo"));
   EXPECT_FALSE(Exists("kivoapp1.dmo")) << "the oldest of three kept files goes";
   EXPECT_TRUE(Exists("kivoapp2.dmo"));
-  EXPECT_EQ(app.mDemoFileName, "kivoapp4.dmo");
-  EXPECT_TRUE(app.mDemoRecording);
+  EXPECT_TRUE(Exists("kivoapp3.dmo"));
+  EXPECT_TRUE(Exists("kivoappx.dmo"));
 }
 
 TEST_F(CommandLineAppTest, PlaynumCountsBackFromTheNewest) {

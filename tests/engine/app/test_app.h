@@ -3,6 +3,7 @@
 // test asks, and an ExitProcess that records the code instead of ending the run.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,32 @@ class TestApp : public KivoAppBase {
   int mModalOpened = 0;
   int mModalClosed = 0;
   int mLoadingFinished = 0;
+};
+
+// Sets an environment variable for the lifetime of the object, then puts back what was
+// there (or removes it).
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : mName(name) {
+    if (const char* old = std::getenv(name)) {
+      mHadOld = true;
+      mOld = old;
+    }
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (mHadOld)
+      setenv(mName.c_str(), mOld.c_str(), 1);
+    else
+      unsetenv(mName.c_str());
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string mName;
+  std::string mOld;
+  bool mHadOld = false;
 };
 
 // A registry store in a fresh temp folder, rooted at SOFTWARE\KivoTest.

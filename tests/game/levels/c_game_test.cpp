@@ -24,6 +24,7 @@
 #include "game/screens/c_game_dialogs.h"
 #include "game/screens/text_banner.h"
 #include "game/game_fixture.h"
+#include "game/levels/item_points.h"
 #include "game/levels/level_steps.h"
 #include "support/temp_dir.h"
 
@@ -49,22 +50,7 @@ class CGameTest : public GameFixture<LevelTestApp> {
 
   // A point on an opaque pixel of `item` that no other item still to be found takes.
   static bool PointOn(CGame* game, sObjGameSprite* item, int* x, int* y) {
-    if (item->mImage == nullptr) return false;
-    int w = item->mImage->GetWidth(), h = item->mImage->GetHeight();
-    for (int py = h / 4; py < h; py += 2)
-      for (int px = w / 4; px < w; px += 2) {
-        int cx = static_cast<int>(item->mQuad.x1) + px, cy = static_cast<int>(item->mQuad.y1) + py;
-        if (!item->HitTest(cx, cy)) continue;
-        bool alone = true;
-        for (sObjGameSprite* other : game->mToFind)
-          if (other != item && other->HitTest(cx, cy)) alone = false;
-        if (alone) {
-          *x = cx;
-          *y = cy;
-          return true;
-        }
-      }
-    return false;
+    return level_test::PointOnItem(game, item, x, y);
   }
 
   // The list line i (0-based, "txtLine<i + 1>") of the panel, or null.
