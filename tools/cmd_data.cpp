@@ -3,29 +3,88 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 
 #include "engine/graphics/memory_image.h"
 #include "engine/resources/imagelib/image_lib.h"
+#include "engine/resources/pak/pak_interface.h"
 #include "game/scene/formats/data_check.h"
 #include "game/scene/formats/data_sources.h"
+#include "game/scene/formats/property_table.h"
 #include "tools/preview/scene_preview.h"
 #include "tools/tool.h"
 
 namespace Kivo::tool {
 namespace {
 
+// The check's hooks into the engine: images decode with the game's own loaders, and
+// names missing on disk are looked up in GAME_DIR/main.pak when there is one.
+DataCheckOptions EngineCheckOptions(const std::string& gameDir, bool screens) {
+  DataCheckOptions options;
+  options.mGameDir = gameDir;
+  options.mScreens = screens;
+  options.mDecodeImage = [](const std::string& path, std::string& error) {
+    std::unique_ptr<ImageLib::Image> image(ImageLib::LoadImageFile(path, false));
+    if (image) return true;
+    error = ImageLib::LastError().empty() ? "no decoder accepts it" : ImageLib::LastError();
+    return false;
+  };
+  const std::string pakPath = (std::filesystem::path(gameDir) / "main.pak").string();
+  std::error_code ec;
+  if (!gameDir.empty() && std::filesystem::exists(pakPath, ec)) {
+    auto pak = std::make_shared<PakInterface>();
+    if (pak->MountArchive(pakPath)) {
+      options.mInPak = [pak](const std::string& name) { return pak->FindRecord(name) != nullptr; };
+    } else {
+      fprintf(stderr, "%s: warning: %s; files inside it are not checked\n", pakPath.c_str(),
+              pak->GetErrorText().c_str());
+    }
+  }
+  return options;
+}
+
+void PrintSummary(const Diagnostics& diags, FILE* out) {
+  int warnings = static_cast<int>(diags.Items().size()) - diags.ErrorCount();
+  fprintf(out, "%d error(s), %d warning(s)\n", diags.ErrorCount(), warnings);
+}
+
 int RunDataCompile(const std::vector<std::string>& args) {
   if (WantsHelp(args)) {
     PrintUsage("data compile");
     return 0;
   }
-  if (args.size() != 2) {
+  std::vector<std::string> positional;
+  std::string root;
+  bool check = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--root" && i + 1 < args.size()) {
+      root = args[++i];
+    } else if (args[i] == "--no-check") {
+      check = false;
+    } else if (args[i].size() > 1 && args[i][0] == '-') {
+      fprintf(stderr, "kivo-tool data compile: unknown option '%s'\n", args[i].c_str());
+      PrintUsage("data compile");
+      return 2;
+    } else {
+      positional.push_back(args[i]);
+    }
+  }
+  if (positional.size() != 2) {
     PrintUsage("data compile");
     return 2;
   }
   Diagnostics diags;
-  bool ok = CompileDataSources(args[0], args[1], diags);
+  DataSet data;
+  DataSourceMap map;
+  bool ok = LoadDataSources(positional[0], data, map, diags);
+  if (ok && check) {
+    // The screens' list is left to 'data check': a data set may be a part of a game.
+    ok = CheckDataSet(data, &map, positional[1], EngineCheckOptions(root, false), diags);
+  }
+  ok = ok && WriteCompiledData(data, positional[1], diags);
   diags.Print(stderr);
+  if (check && !diags.Items().empty()) PrintSummary(diags, stderr);
   return ok ? 0 : 1;
 }
 
@@ -49,7 +108,7 @@ int RunDataCheck(const std::vector<std::string>& args) {
     PrintUsage("data check");
     return 0;
   }
-  std::string dataDir, root;
+  std::string dir, root;
   bool screens = true;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--root" && i + 1 < args.size()) {
@@ -60,23 +119,51 @@ int RunDataCheck(const std::vector<std::string>& args) {
       fprintf(stderr, "kivo-tool data check: unknown option '%s'\n", args[i].c_str());
       PrintUsage("data check");
       return 2;
-    } else if (dataDir.empty()) {
-      dataDir = args[i];
+    } else if (dir.empty()) {
+      dir = args[i];
     } else {
       PrintUsage("data check");
       return 2;
     }
   }
-  if (dataDir.empty()) {
+  if (dir.empty()) {
     PrintUsage("data check");
     return 2;
   }
   Diagnostics diags;
-  CheckData(dataDir, root, screens, diags);
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(std::filesystem::path(dir) / "main.json", ec)) {
+    // A source folder: every message names the source file and line.
+    DataSet data;
+    DataSourceMap map;
+    if (LoadDataSources(dir, data, map, diags)) {
+      CheckDataSet(data, &map, dir, EngineCheckOptions(root, screens), diags);
+    }
+    if (root.empty()) printf("note: image files are not checked without --root GAME_DIR\n");
+  } else {
+    if (root.empty()) {
+      std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(dir)).lexically_normal();
+      if (!p.has_filename()) p = p.parent_path();
+      root = p.parent_path().string();
+    }
+    CheckData(dir, EngineCheckOptions(root, screens), diags);
+  }
   diags.Print(stdout);
-  int warnings = static_cast<int>(diags.Items().size()) - diags.ErrorCount();
-  printf("%d error(s), %d warning(s)\n", diags.ErrorCount(), warnings);
+  PrintSummary(diags, stdout);
   return diags.HasErrors() ? 1 : 0;
+}
+
+int RunDataReference(const std::vector<std::string>& args) {
+  if (WantsHelp(args)) {
+    PrintUsage("data reference");
+    return 0;
+  }
+  if (!args.empty()) {
+    PrintUsage("data reference");
+    return 2;
+  }
+  fputs(PropertyReferenceMarkdown().c_str(), stdout);
+  return 0;
 }
 
 int RunDataPreview(const std::vector<std::string>& args) {
@@ -127,21 +214,36 @@ int RunDataPreview(const std::vector<std::string>& args) {
   return 0;
 }
 
-ToolCommand gDataCompile{"data compile", "SRC_DIR OUT_DIR",
+ToolCommand gDataCompile{"data compile", "SRC_DIR OUT_DIR [--root GAME_DIR] [--no-check]",
                          "Compile SRC_DIR/main.json and the files it lists into OUT_DIR/data.dtm,\n"
-                         "OUT_DIR/data.dtt and OUT_DIR/effect/*.eff. Nothing is written on error.",
+                         "OUT_DIR/data.dtt and OUT_DIR/effect/*.eff. Nothing is written on error.\n"
+                         "The checks of 'data check' run on the sources first (all but the screens'\n"
+                         "list), naming source file and line; their errors stop the compile. With\n"
+                         "--root, image files are checked too (paths relative to GAME_DIR).\n"
+                         "--no-check compiles without the checks.",
                          &RunDataCompile};
 ToolCommand gDataDecompile{"data decompile", "DATA_DIR OUT_SRC_DIR",
                            "Turn DATA_DIR/data.dtm, data.dtt and effect/*.eff into JSON sources\n"
                            "that 'data compile' turns back into the same bytes.",
                            &RunDataDecompile};
-ToolCommand gDataCheck{"data check", "DATA_DIR [--root GAME_DIR] [--no-screens]",
-                       "Check a data folder: image and text keys resolve, image files and effect\n"
-                       "images exist, scene names are unique, and the scenes and objects the game's\n"
+ToolCommand gDataCheck{"data check", "DATA_DIR|SRC_DIR [--root GAME_DIR] [--no-screens]",
+                       "Check a data folder, or a source folder (one with main.json; messages then\n"
+                       "name the source file and line): image and text keys resolve, image files\n"
+                       "exist (on disk or in GAME_DIR/main.pak) and decode with the game's loaders,\n"
+                       "property values have their type and range, names and properties are not\n"
+                       "given twice, every level that \"Main\" counts exists and no level scene is\n"
+                       "unreachable, findable items lie in the play area above the panel, have a\n"
+                       "size and do not cover each other, and the scenes and objects the game's\n"
                        "screens look up are present. Image paths are resolved against GAME_DIR\n"
-                       "(default: the folder above DATA_DIR). --no-screens skips the screens' list\n"
+                       "(data folder: default the folder above DATA_DIR; source folder: no image\n"
+                       "files are checked without --root). --no-screens skips the screens' list\n"
                        "(for data sets that are not a whole game). Exit status 1 when there are errors.",
                        &RunDataCheck};
+ToolCommand gDataReference{"data reference", "",
+                           "Print the reference of every property the game reads from scenes (level\n"
+                           "roots, \"Main\" and each class): type, range, meaning when absent, effect;\n"
+                           "Markdown, the table that 'data check' validates against.",
+                           &RunDataReference};
 ToolCommand gDataPreview{
     "data preview", "DATA_DIR SCENE OUT.png [--root GAME_DIR] [--value V] [--outlines]",
     "Draw scene SCENE of DATA_DIR/data.dtm as the game shows its first frame, into an\n"
