@@ -326,6 +326,16 @@ bool ImagesFromSource(const SourceValue& doc, SourceContext& ctx, std::string& t
         current.mPreload = p->mBool ? "1" : "0";
       } else {
         text("preload", current.mPreload);
+        // The game preloads unless the text is exactly "0": a text that reads as "no"
+        // would silently mean the opposite.
+        std::string lower = current.mPreload;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower == "false" || lower == "no" || lower == "off") {
+          ctx.Error(p->mLine, "image preload is the text \"" + current.mPreload +
+                                  "\", which the game reads as preload (only \"0\" turns it off); write "
+                                  "false without quotes");
+          ok = false;
+        }
       }
     }
     if (const SourceValue* c = r.Find("columns")) ok = ctx.Int32(*c, "image columns", current.mColumns) && ok;
