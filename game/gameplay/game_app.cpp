@@ -10,7 +10,9 @@
 #include <cstdlib>
 
 #include "engine/app/command_line.h"
+#include "engine/app/display/dd_interface.h"
 #include "engine/audio/music_interface.h"
+#include "engine/base/paths.h"
 #include "engine/graphics/dd_image.h"
 #include "engine/resources/manager/resource_manager.h"
 #include "engine/widgets/widget_manager.h"
@@ -236,6 +238,10 @@ void GameApp::Initialize() {
   tables.SetMessageHandler([this](const std::string& text, const std::string& caption) {
     ShowMessageBox(text, caption, 0);
   });
+  // Faults in the content never stop the game behind a message box: each is one line on
+  // stderr and in the game log, and a missing image is drawn as a placeholder.
+  tables.SetContentFaultHandler([this](const std::string& line) { ReportContentFault(line); },
+                                [this] { return std::make_unique<Kivo::DDImage>(this, GetDisplay()); });
 
   // Save files: best times and profiles; the current player's settings win.
   bool havePlayers = mSaves.Load();
@@ -434,6 +440,16 @@ void GameApp::SwitchScreen(int newSlot, int closeSlot, int param) {
   manager->BringToFront(mFade);
 }
 
+void GameApp::ReportContentFault(const std::string& line) {
+  fprintf(stderr, "content fault: %s\n", line.c_str());
+  // Appended whole, one line per fault; a log that cannot be opened loses only the copy.
+  const std::string path = mSaves.PathOf(Kivo::kGameLogFileName);
+  if (FILE* log = std::fopen(Kivo::ToDiskPath(path).c_str(), "ab")) {
+    std::fprintf(log, "content fault: %s\n", line.c_str());
+    std::fclose(log);
+  }
+}
+
 bool GameApp::StartLevel() {
   // A profile from an older or larger catalogue plays the nearest level that exists.
   if (!mLevelsPerLocation.empty()) mSaves.Profiles().ClampProgress(mLevelsPerLocation);
@@ -445,8 +461,10 @@ bool GameApp::StartLevel() {
   if (!SceneExists(name)) {
     std::snprintf(name, sizeof(name), "LevelBonus%d%d", location + 1, level + 1);
     if (!SceneExists(name)) {
-      fprintf(stderr, "The game data has no level \"Level%d%d\" or \"%s\" for location %d, level %d.\n",
-              location + 1, level + 1, name, location + 1, level + 1);
+      GetDataTables().ReportContentFault("\"Main\" counts location " + std::to_string(location + 1) + ", level " +
+                                         std::to_string(level + 1) + ", but there is no scene \"Level" +
+                                         std::to_string(location + 1) + std::to_string(level + 1) + "\" or \"" +
+                                         name + "\"; the map is shown instead");
       return false;
     }
     auto* bonus = new CGameBonus(*this, name, location, level);

@@ -89,6 +89,9 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource, public GameServ
   // loaded catalogue (ClampProgress). False, with a line on stderr, when neither record
   // exists.
   bool StartLevel();
+  // One line about a fault in the game's content ("content fault: ..."), on stderr and
+  // appended to the game log. Main thread or loading thread (start-up only).
+  void ReportContentFault(const std::string& line);
   void PlayLevelMusic() override;
   void PlayMenuMusic() override;
 

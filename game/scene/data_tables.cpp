@@ -61,6 +61,54 @@ void DataTables::ShowMessage(const std::string& text, const std::string& caption
   mShowMessage(text, caption);
 }
 
+void DataTables::ReportContentFault(const std::string& line) {
+  if (!mContentFault) {
+    ShowMessage(line, "Content");
+    return;
+  }
+  for (const std::string& seen : mReportedFaults) {
+    if (seen == line) return;
+  }
+  mReportedFaults.push_back(line);
+  mContentFault(line);
+}
+
+std::string DataTables::FaultContext(const std::string& value) const {
+  if (mBuildScene.empty() && !mBuildObject) return "";
+  std::string out = "scene \"" + mBuildScene + "\"";
+  if (mBuildObject) {
+    out += ", object \"" + mBuildObject->mName + "\"";
+    for (const ScenePropertyPair& p : mBuildObject->mProperties) {
+      if (p.second == value) {
+        out += ", \"" + p.first + "\"";
+        break;
+      }
+    }
+  }
+  return out + ": ";
+}
+
+std::unique_ptr<Kivo::DDImage> DataTables::MakePlaceholder(int columns, int rows) const {
+  constexpr int kSize = 32;  // px, per cell
+  std::unique_ptr<Kivo::DDImage> image = mNewImage ? mNewImage() : nullptr;
+  if (!image) image = std::make_unique<Kivo::DDImage>();
+  const int cols = columns > 0 ? columns : 1;
+  const int rws = rows > 0 ? rows : 1;
+  image->Create(kSize * cols, kSize * rws);
+  uint32_t* bits = image->GetBits();
+  for (int y = 0; y < kSize * rws; ++y) {
+    for (int x = 0; x < kSize * cols; ++x) {
+      const bool light = ((x / 8) + (y / 8)) % 2 == 0;
+      bits[static_cast<size_t>(y) * static_cast<size_t>(kSize * cols) + static_cast<size_t>(x)] =
+          light ? 0xFFFF00FFu : 0xFF000000u;  // opaque ARGB magenta / black
+    }
+  }
+  image->MarkPixelsChanged();
+  image->mNumCols = cols;
+  image->mNumRows = rws;
+  return image;
+}
+
 bool DataTables::Load(const std::string& dtmPath, const std::string& dttPath) {
   Free();
   auto fail = [&](const std::string& path, const std::string& why) {
@@ -102,6 +150,8 @@ bool DataTables::Load(const std::string& dtmPath, const std::string& dttPath) {
 
 void DataTables::Free() {
   ++mGeneration;
+  mReportedFaults.clear();
+  mPlaceholders.clear();
   mDirectory.clear();
   mImages.clear();  // deletes every loaded image
   mTexts.mEntries.clear();
@@ -122,19 +172,32 @@ bool DataTables::LoadScene(const std::string& name, SceneObjectList& list,
   Kivo::SceneRecord root;
   if (!ReadFileRange(mDtmPath, entry->mOffset, entry->mSize, block, error) ||
       !Kivo::ReadSceneBlock(block, name, root, error)) {
-    ShowMessage(mDtmPath + ": " + error, "Scene \"" + name + "\"");
+    if (mContentFault) {
+      ReportContentFault("scene \"" + name + "\": " + mDtmPath + ": " + error + "; the screen stays empty");
+    } else {
+      ShowMessage(mDtmPath + ": " + error, "Scene \"" + name + "\"");
+    }
     return false;
   }
+  const std::string outerScene = mBuildScene;
+  const sObj* outerObject = mBuildObject;
+  mBuildScene = name;
   BuildSceneObjects(root, list, observer);
+  mBuildScene = outerScene;
+  mBuildObject = outerObject;
   return true;
 }
 
 const std::string& DataTables::GetText(const std::string& key) const {
   const std::string& text = mTexts.Find(key);
-  if (mLookupMiss && text.empty()) {
+  if ((mLookupMiss || mContentFault) && text.empty() && !key.empty()) {
     bool present = false;
     for (const Kivo::TextEntry& entry : mTexts.mEntries) present = present || entry.mKey == key;
-    if (!present) mLookupMiss(LookupMiss::kTextKey, key);
+    if (!present && mLookupMiss) mLookupMiss(LookupMiss::kTextKey, key);
+    if (!present && mContentFault) {
+      const_cast<DataTables*>(this)->ReportContentFault(
+          FaultContext(key) + "text key \"" + key + "\" is not in the text table; the text stays empty");
+    }
   }
   return text;
 }
@@ -168,12 +231,25 @@ Kivo::DDImage* DataTables::GetTableImage(const std::string& key) {
   ImageSlot* slot = FindSlot(key);
   if (!slot) {
     if (mLookupMiss) mLookupMiss(LookupMiss::kImageKey, key);
-    return nullptr;
+    if (!mContentFault || key.empty()) return nullptr;
+    ReportContentFault(FaultContext(key) + "image key \"" + key +
+                       "\" is not in the image table; a placeholder is drawn");
+    for (auto& [placeholderKey, image] : mPlaceholders) {
+      if (placeholderKey == key) return image.get();
+    }
+    mPlaceholders.emplace_back(key, MakePlaceholder(1, 1));
+    return mPlaceholders.back().second.get();
   }
   if (!slot->mImage && !LoadSlotImage(*slot)) {
-    ShowMessage("Not Found Item!", slot->mRow.mPath);
+    if (mContentFault) {
+      ReportContentFault(FaultContext(key) + "image \"" + key + "\": the file \"" + slot->mRow.mPath +
+                         "\" is missing or does not decode; a placeholder is drawn");
+      slot->mImage = MakePlaceholder(slot->mRow.mColumns, slot->mRow.mRows);
+    } else {
+      ShowMessage("Not Found Item!", slot->mRow.mPath);
+    }
     if (mLookupMiss) mLookupMiss(LookupMiss::kImageFile, key);
-    return nullptr;
+    if (!slot->mImage) return nullptr;
   }
   ++slot->mBorrows;
   return slot->mImage.get();
@@ -192,7 +268,13 @@ void DataTables::PreloadImages(float from, float to) {
   for (ImageSlot& slot : mImages) {
     if (!slot.mImage && slot.mRow.Preload() && !slot.mRow.mPath.empty() &&
         !LoadSlotImage(slot)) {
-      ShowMessage(slot.mRow.mKey + " - resource\n " + slot.mRow.mPath + " - not found", "Error");
+      if (mContentFault) {
+        ReportContentFault("image \"" + slot.mRow.mKey + "\": the file \"" + slot.mRow.mPath +
+                           "\" is missing or does not decode; a placeholder is drawn");
+        slot.mImage = MakePlaceholder(slot.mRow.mColumns, slot.mRow.mRows);
+      } else {
+        ShowMessage(slot.mRow.mKey + " - resource\n " + slot.mRow.mPath + " - not found", "Error");
+      }
     }
     fraction += step;
     if (mLoadingBar) mLoadingBar(from + (to - from) * fraction);
@@ -208,6 +290,12 @@ Kivo::Font* DataTables::ResolveFont(const std::string& fontName) const {
   const int id = FindGameResourceId(fontName);
   if (!IsGameFontId(id)) {
     if (mLookupMiss && !fontName.empty()) mLookupMiss(LookupMiss::kFontName, fontName);
+    if (mContentFault && !fontName.empty()) {
+      const_cast<DataTables*>(this)->ReportContentFault(
+          FaultContext(fontName) + "\"" + fontName +
+          "\" is not a game font (FONT_GENERAL, FONT_GENERAL_BLACK, FONT_STAGE, FONT_TUTORIAL, "
+          "FONT_TEXT); the text is not drawn");
+    }
     return nullptr;
   }
   if (!mFontSource) return nullptr;

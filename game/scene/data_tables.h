@@ -84,6 +84,34 @@ class DataTables {
   // message if it has one; empty = none registered. Changes no lookup result.
   void SetLookupMissHandler(LookupMissHandler handler) { mLookupMiss = std::move(handler); }
 
+  // Content faults as lines of text, for the game's log. With a handler set, faults in
+  // the data never open a message box: an image key that is not in the table, an image
+  // file that does not load, a text key that is not in the table, an unknown "_sFont",
+  // a scene block that does not read, each become one line naming the scene, object and
+  // property being built ("scene \"Level11\", object \"cup\", \"_keyImg\": ..."), and a
+  // missing image becomes a visible placeholder (a 32 x 32 magenta and black checker,
+  // with the row's cell grid) so that the object can still be seen and clicked. Each
+  // distinct line is reported once per Load. Empty = the behaviour described above.
+  // `newImage` makes the empty image a placeholder is drawn into (the game's display
+  // images); empty = a plain DDImage.
+  using ContentFaultHandler = std::function<void(const std::string& line)>;
+  using ImageFactory = std::function<std::unique_ptr<Kivo::DDImage>()>;
+  void SetContentFaultHandler(ContentFaultHandler handler, ImageFactory newImage = {}) {
+    mContentFault = std::move(handler);
+    mNewImage = std::move(newImage);
+  }
+  // Reports `line` through the content fault handler (once per distinct line), or as a
+  // message when none is set. For faults found outside the tables (a level's values).
+  void ReportContentFault(const std::string& line);
+  // The scene and object being built, named in content fault lines; the builder sets
+  // them (null object / empty scene outside a build).
+  void SetBuildContext(const std::string& scene, const sObj* object) {
+    mBuildScene = scene;
+    mBuildObject = object;
+  }
+  const std::string& GetBuildScene() const { return mBuildScene; }
+  const sObj* GetBuildObject() const { return mBuildObject; }
+
   // Appends the objects of scene `name` to list (pre-order, see SceneObjectList). A
   // root of type 0 gives one sObjMain, its children are not built. False, nothing
   // appended, when the name is not in the directory (exact, case-sensitive) or the
@@ -133,6 +161,10 @@ class DataTables {
   ImageSlot* FindSlot(const std::string& key);
   const ImageSlot* FindSlot(const std::string& key) const;
   bool LoadSlotImage(ImageSlot& slot);
+  // "scene \"S\", object \"O\", \"_keyImg\": " for the object being built whose property
+  // holds `value`; "" outside a build.
+  std::string FaultContext(const std::string& value) const;
+  std::unique_ptr<Kivo::DDImage> MakePlaceholder(int columns, int rows) const;
 
   bool mLoaded = false;
   uint32_t mGeneration = 0;
@@ -146,6 +178,13 @@ class DataTables {
   MessageHandler mShowMessage;
   ProgressHandler mLoadingBar;
   LookupMissHandler mLookupMiss;
+  ContentFaultHandler mContentFault;
+  ImageFactory mNewImage;
+  std::vector<std::string> mReportedFaults;  // lines already reported since Load
+  std::vector<std::pair<std::string, std::unique_ptr<Kivo::DDImage>>> mPlaceholders;  // owned;
+                                             // stand-ins for image keys not in the table
+  std::string mBuildScene;
+  const sObj* mBuildObject = nullptr;  // not owned
 };
 
 // The process-wide tables every screen and scene object uses.

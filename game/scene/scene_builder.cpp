@@ -24,6 +24,8 @@ void BuildObject(SceneObjectList& list, sObj* parent, const Kivo::SceneRecord& r
                  const SceneBuildObserver& observer) {
   std::unique_ptr<sObj> object = CreateSceneObject(record.mTypeCode);
   FillFromRecord(*object, record, parent);
+  // Content faults met while the object reads its properties name it.
+  GetDataTables().SetBuildContext(GetDataTables().GetBuildScene(), object.get());
   object->ParseProperties();
   object->OnBuilt();
   sObj* self = object.get();
