@@ -187,6 +187,29 @@ int RunDataPreview(const std::vector<std::string>& args) {
       options.mProgressValue = v;
     } else if (args[i] == "--outlines") {
       options.mOutlineAll = true;
+    } else if (args[i] == "--panel") {
+      options.mPanel = true;
+    } else if ((args[i] == "--time" && i + 1 < args.size()) || args[i].rfind("--time=", 0) == 0) {
+      const std::string text = args[i] == "--time" ? args[++i] : args[i].substr(7);
+      char* end = nullptr;
+      float v = std::strtof(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || !(v >= 0.0f && v <= 600.0f)) {
+        fprintf(stderr, "kivo-tool data preview: --time needs seconds from 0 to 600\n");
+        return 2;
+      }
+      options.mTimeSeconds = v;
+    } else if (args[i] == "--effect" && i + 1 < args.size()) {
+      const std::string& text = args[++i];
+      ScenePreviewOptions::Effect e;
+      const size_t at = text.find('@');
+      char tail = 0;
+      if (at == std::string::npos || at == 0 ||
+          std::sscanf(text.c_str() + at + 1, "%f,%f%c", &e.mX, &e.mY, &tail) != 2) {
+        fprintf(stderr, "kivo-tool data preview: --effect needs NAME@X,Y (for example fw1@400,300)\n");
+        return 2;
+      }
+      e.mName = text.substr(0, at);
+      options.mEffects.push_back(e);
     } else if (args[i].size() > 1 && args[i][0] == '-') {
       fprintf(stderr, "kivo-tool data preview: unknown option '%s'\n", args[i].c_str());
       PrintUsage("data preview");
@@ -245,18 +268,25 @@ ToolCommand gDataReference{"data reference", "",
                            "Markdown, the table that 'data check' validates against.",
                            &RunDataReference};
 ToolCommand gDataPreview{
-    "data preview", "DATA_DIR SCENE OUT.png [--root GAME_DIR] [--value V] [--outlines]",
+    "data preview",
+    "DATA_DIR SCENE OUT.png [--root GAME_DIR] [--value V] [--outlines] [--panel] [--time SECONDS]\n"
+    "    [--effect NAME@X,Y ...]",
     "Draw scene SCENE of DATA_DIR/data.dtm as the game shows its first frame, into an\n"
     "800 x 600 PNG, with the game's own scene objects drawn in software: sprites, game\n"
     "sprites, leaves, clouds, water, buttons (normal state,\n"
     "with caption), check boxes (unchecked), texts, progress bars and the caret of edit\n"
-    "boxes; list boxes and slide bars start empty and particles are not drawn. Objects\n"
+    "boxes; list boxes and slide bars start empty and particles are drawn only with --time.\n"
+    "Objects\n"
     "whose type code has no class (the game draws nothing for them) are drawn as a thin\n"
     "magenta outline with their name, except grouping nodes (code 2, or with children).\n"
     "Images and the manifest data/data.xml (fonts named\n"
     "by \"_sFont\") are read from GAME_DIR (default: the folder above DATA_DIR), from\n"
     "files, not main.pak. --value sets the progress bars' value (0..1, default 0.5);\n"
-    "--outlines outlines and names every object. Missing images, texts and fonts are\n"
+    "--outlines outlines and names every object. --panel draws a level with the panel it\n"
+    "shows (\"mnTopGame\" or \"mnTopGameBonus\") and outlines the play area in yellow.\n"
+    "--time draws the particle effects the scene's screen starts (a level: magicrain2 at\n"
+    "100,50; plus each --effect NAME@X,Y) as they are SECONDS after it opened.\n"
+    "Missing images, texts and fonts are\n"
     "warnings; an unknown scene is an error (exit status 1).",
     &RunDataPreview};
 

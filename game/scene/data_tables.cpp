@@ -12,26 +12,6 @@
 
 namespace {
 
-// Reads exactly size bytes at offset of the disk file path; false with a message on a
-// failed open, seek or short read.
-bool ReadFileRange(const std::string& path, uint32_t offset, uint32_t size,
-                   std::vector<uint8_t>& out, std::string& error) {
-  FILE* file = std::fopen(Kivo::ToDiskPath(path).c_str(), "rb");
-  if (!file) {
-    error = "cannot open the file";
-    return false;
-  }
-  out.assign(size, 0);
-  bool ok = std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
-            (size == 0 || std::fread(out.data(), 1, size, file) == size);
-  std::fclose(file);
-  if (!ok) {
-    error = "the file is shorter than its directory says";
-    out.clear();
-  }
-  return ok;
-}
-
 // The path handed to the image loader: without the extension. A '.' inside a folder
 // name is not an extension; a path without one is used whole.
 std::string PathWithoutExtension(const std::string& path) {
@@ -42,6 +22,62 @@ std::string PathWithoutExtension(const std::string& path) {
 }
 
 }  // namespace
+
+bool ReadGameFile(const std::string& path, uint64_t offset, int64_t size, std::vector<uint8_t>& out,
+                  std::string& error) {
+  out.clear();
+  Kivo::PakInterface* pak = Kivo::GetPakInterface();
+  if (pak == nullptr) {
+    // No pak layer in this process (tools, tests): the disk file.
+    FILE* file = std::fopen(Kivo::ToDiskPath(path).c_str(), "rb");
+    if (!file) {
+      error = "cannot open the file";
+      return false;
+    }
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    const long length = ok ? std::ftell(file) : -1;
+    const uint64_t want = size < 0 ? (length > 0 && static_cast<uint64_t>(length) > offset
+                                          ? static_cast<uint64_t>(length) - offset
+                                          : 0)
+                                   : static_cast<uint64_t>(size);
+    ok = ok && length >= 0 && offset + want <= static_cast<uint64_t>(length) &&
+         std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
+    if (ok) {
+      out.assign(want, 0);
+      ok = want == 0 || std::fread(out.data(), 1, want, file) == want;
+    }
+    std::fclose(file);
+    if (!ok) {
+      error = "the file is shorter than expected";
+      out.clear();
+    }
+    return ok;
+  }
+  // Through the pak layer: main.pak's entry when the archive holds the name, else the disk.
+  Kivo::PakFile* file = pak->PakOpen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = "cannot open the file (not on disk, nor in main.pak)";
+    return false;
+  }
+  pak->PakSeek(file, 0, SEEK_END);
+  const long length = pak->PakTell(file);
+  const uint64_t want = size < 0 ? (length > 0 && static_cast<uint64_t>(length) > offset
+                                        ? static_cast<uint64_t>(length) - offset
+                                        : 0)
+                                 : static_cast<uint64_t>(size);
+  bool ok = length >= 0 && offset + want <= static_cast<uint64_t>(length);
+  if (ok) {
+    pak->PakSeek(file, static_cast<long>(offset), SEEK_SET);
+    out.assign(want, 0);
+    ok = want == 0 || pak->PakRead(out.data(), 1, want, file) == want;
+  }
+  pak->PakClose(file);
+  if (!ok) {
+    error = "the file is shorter than expected";
+    out.clear();
+  }
+  return ok;
+}
 
 DataTables::DataTables() { SetMessageHandler(nullptr); }
 
@@ -121,7 +157,7 @@ bool DataTables::Load(const std::string& dtmPath, const std::string& dttPath) {
 
   std::vector<uint8_t> dtm;
   std::string error;
-  if (!Kivo::ReadFileBytes(Kivo::ToDiskPath(dtmPath), dtm, error)) return fail(dtmPath, error);
+  if (!ReadGameFile(dtmPath, 0, -1, dtm, error)) return fail(dtmPath, error);
   Kivo::DtmHeader header;
   if (!Kivo::ReadDtmHeader(dtm, header, error)) return fail(dtmPath, error);
   if (!Kivo::ReadSceneDirectory(dtm, header, mDirectory, error)) return fail(dtmPath, error);
@@ -138,7 +174,7 @@ bool DataTables::Load(const std::string& dtmPath, const std::string& dttPath) {
   for (size_t i = 0; i < rows.size(); ++i) mImages[i].mRow = std::move(rows[i]);
 
   std::vector<uint8_t> dtt;
-  if (!Kivo::ReadFileBytes(Kivo::ToDiskPath(dttPath), dtt, error)) return fail(dttPath, error);
+  if (!ReadGameFile(dttPath, 0, -1, dtt, error)) return fail(dttPath, error);
   if (dtt.empty()) return fail(dttPath, "the file is empty");
   if (!Kivo::ReadTextTable(dtt, mTexts, error)) return fail(dttPath, error);
 
@@ -170,7 +206,7 @@ bool DataTables::LoadScene(const std::string& name, SceneObjectList& list,
   std::vector<uint8_t> block;
   std::string error;
   Kivo::SceneRecord root;
-  if (!ReadFileRange(mDtmPath, entry->mOffset, entry->mSize, block, error) ||
+  if (!ReadGameFile(mDtmPath, entry->mOffset, entry->mSize, block, error) ||
       !Kivo::ReadSceneBlock(block, name, root, error)) {
     if (mContentFault) {
       ReportContentFault("scene \"" + name + "\": " + mDtmPath + ": " + error + "; the screen stays empty");

@@ -2,8 +2,9 @@
 // "data\\data.dtm" and "data\\data.dtt" at start-up, and the lookups screens and scene
 // objects make: scenes by name (building their object lists), texts and images by key.
 //
-// Both files are read from disk (relative to the working directory, "\" or "/" as
-// separators), never from a pak archive, through the bounded readers of
+// Both files are read through the pak layer (main.pak's entry when the archive holds
+// the name, else the disk file relative to the working directory, "\" or "/" as
+// separators), through the bounded readers of
 // game/scene/formats: a short file, a count or length past the data, or an oversized
 // field is a failure with a message, never a read past the data.
 //
@@ -186,6 +187,13 @@ class DataTables {
   std::string mBuildScene;
   const sObj* mBuildObject = nullptr;  // not owned
 };
+
+// Reads `size` bytes (-1: to the end) at `offset` of a game file through the process's
+// pak layer: main.pak's entry when a mounted archive holds the name, else the disk
+// file; without a pak layer (tools, tests) the disk file. False with `error` when the
+// file cannot be opened or is shorter than asked. Any thread.
+bool ReadGameFile(const std::string& path, uint64_t offset, int64_t size, std::vector<uint8_t>& out,
+                  std::string& error);
 
 // The process-wide tables every screen and scene object uses.
 DataTables& GetDataTables();
