@@ -198,6 +198,11 @@ bool GameApp::ParseLevelSwitch(const std::string& key, const std::string& value)
   return true;
 }
 
+void GameApp::ApplyCommandLineSwitch(const std::string& key, const std::string& value) {
+  if (key == "-level" || key == "-bonus") return;
+  KivoAppBase::ApplyCommandLineSwitch(key, value);
+}
+
 void GameApp::PrepareLevelSwitch() {
   const std::string scene = std::string(mLevelSwitch.mBonus ? "LevelBonus" : "Level") +
                             std::to_string(mLevelSwitch.mLocation) + std::to_string(mLevelSwitch.mLevel);

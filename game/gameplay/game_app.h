@@ -95,6 +95,9 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource, public GameServ
   // restart. Changes to "Main" (resolution, names, level counts), fonts and sounds need a
   // restart. Tables that do not read leave everything as it was, with a message.
   void ReloadContent() override;
+  // "-level" and "-bonus" are the game's own (read by the constructor); the rest go to
+  // the engine.
+  void ApplyCommandLineSwitch(const std::string& key, const std::string& value) override;
   // One line about a fault in the game's content ("content fault: ..."), on stderr and
   // appended to the game log. Main thread or loading thread (start-up only).
   void ReportContentFault(const std::string& line);

@@ -155,7 +155,7 @@ TEST(GameProcessTest, LevelSwitchStartsThatLevelWithAThrowawayProfile) {
     const char* mRefusal;  // the start error when refused
   } cases[] = {
       {"-level=1,1", "kivo: level \"Level11\" started", nullptr},
-      {"-level=2,3", "kivo: level \"Level23\" started", nullptr},
+      {"-level=2,2", "kivo: level \"Level22\" started", nullptr},
       {"-bonus=1,4", "kivo: level \"LevelBonus14\" started", nullptr},
       {"-level=1,4", nullptr, "-level=1,4: the game data has no scene \"Level14\""},  // a bonus position
       {"-level=9,9", nullptr, "no scene \"Level99\""},
