@@ -220,7 +220,10 @@ void GameApp::PrepareLevelSwitch() {
     return;
   }
   mThrowawayDir = dir;
-  mSaves = Kivo::GameSaves(mThrowawayDir);
+  mSaves = Kivo::GameSaves(mThrowawayDir);  // its player is made once the saves are loaded
+}
+
+void GameApp::AddLevelSwitchPlayer() {
   Kivo::PlayerProfiles& profiles = mSaves.Profiles();
   profiles.CreatePlayer("Test", false, false);
   if (Kivo::PlayerRecord* player = profiles.CurrentPlayer()) {
@@ -312,6 +315,10 @@ void GameApp::Initialize() {
   // Save files: best times and profiles; the current player's settings win.
   bool havePlayers = mSaves.Load();
   for (const std::string& message : mSaves.TakeMessages()) fprintf(stderr, "%s\n", message.c_str());
+  if (mLevelSwitch.mLocation > 0) {
+    AddLevelSwitchPlayer();  // the throwaway folder had none; its settings (windowed) apply
+    havePlayers = true;
+  }
   if (havePlayers && mSaves.Profiles().CurrentPlayer() != nullptr) {
     const Kivo::PlayerRecord* player = mSaves.Profiles().CurrentPlayer();
     mFullScreen = player->fullScreen != 0;
@@ -521,7 +528,7 @@ void GameApp::ReportContentFault(const std::string& line) {
 }
 
 void GameApp::ReloadContent() {
-  if (GetLoadingState() != LOADING_FINISHED) {
+  if (GetLoadingState() == LOADING_RUNNING) {
     fprintf(stderr, "Reload: not before the game has finished loading\n");
     return;
   }

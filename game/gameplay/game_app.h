@@ -189,5 +189,6 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource, public GameServ
   std::string mThrowawayDir;
   bool ParseLevelSwitch(const std::string& key, const std::string& value);
   void PrepareLevelSwitch();
+  void AddLevelSwitchPlayer();
 };
 

@@ -493,13 +493,28 @@ struct Checker {
     Report(share < 0.5f, mWhere.SceneFile(s), mWhere.QuadLine(s, r), text);
   }
 
-  void CheckHiddenLevel(size_t s) {
+  // What both kinds of level read first: the scene, its root, where messages go and
+  // the root's "_sTypeFind".
+  struct LevelView {
+    const Scene& mScene;
+    const SceneRecord& mRoot;
+    std::string mFile;
+    std::string mWhere;     // "level \"Level11\": "
+    std::string mTypeFind;  // "" when absent
+  };
+  LevelView View(size_t s) const {
     const Scene& scene = mData.mTable.mScenes[s];
-    const SceneRecord& root = scene.mRoot;
-    const std::string file = mWhere.SceneFile(s);
-    const std::string where = "level " + Q(scene.mName) + ": ";
-    const SceneProperty* mode = Property(root, "_sTypeFind");
-    const std::string findMode = mode ? mode->mValue : "";
+    const SceneProperty* mode = Property(scene.mRoot, "_sTypeFind");
+    return {scene, scene.mRoot, mWhere.SceneFile(s), "level " + Q(scene.mName) + ": ", mode ? mode->mValue : ""};
+  }
+
+  void CheckHiddenLevel(size_t s) {
+    const LevelView level = View(s);
+    const Scene& scene = level.mScene;
+    const SceneRecord& root = level.mRoot;
+    const std::string& file = level.mFile;
+    const std::string& where = level.mWhere;
+    const std::string& findMode = level.mTypeFind;
     int64_t group = 1;
     if (const SceneProperty* g = Property(root, "_iGroupToFind"); g && !g->mValue.empty()) {
       if (!ParseWhole(g->mValue, group)) group = ParseDecimal(g->mValue);
@@ -570,12 +585,11 @@ struct Checker {
   }
 
   void CheckBonusLevel(size_t s) {
-    const Scene& scene = mData.mTable.mScenes[s];
-    const SceneRecord& root = scene.mRoot;
-    const std::string file = mWhere.SceneFile(s);
-    const std::string where = "level " + Q(scene.mName) + ": ";
-    const SceneProperty* mode = Property(root, "_sTypeFind");
-    const std::string kind = mode && (mode->mValue == "rotate" || mode->mValue == "card") ? mode->mValue : "translate";
+    const LevelView level = View(s);
+    const SceneRecord& root = level.mRoot;
+    const std::string& file = level.mFile;
+    const std::string& where = level.mWhere;
+    const std::string kind = level.mTypeFind == "rotate" || level.mTypeFind == "card" ? level.mTypeFind : "translate";
     size_t numIndex = 0;
     const SceneProperty* num = Property(root, "_iNumQuad", &numIndex);
     const int count = num ? ParseDecimal(num->mValue) : 0;
