@@ -13,6 +13,7 @@
 #include "tools/tool_runner.h"
 
 #include "game/scene/formats/file_io.h"
+#include "support/golden.h"
 #include "support/temp_dir.h"
 
 namespace Kivo {
@@ -270,6 +271,56 @@ TEST_F(GameplayCheckTest, ReferenceListsEveryOwnerAndTheCheckedRanges) {
                                "Also reads the properties of sObjSprite.", "| `_sTypeFind` | choice | \"translate\", \"rotate\", \"card\" |"}) {
     EXPECT_NE(r.out.find(fragment), std::string::npos) << fragment << " in:\n" << r.out;
   }
+}
+
+// [SECTION] Preview: the panel with the play area, effects at a time
+
+std::vector<uint32_t> Png(const std::string& path) {
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  std::string error;
+  EXPECT_TRUE(test::ReadPngArgb(path, &pixels, &w, &h, &error)) << error;
+  EXPECT_EQ(w, 800);
+  return pixels;
+}
+
+TEST_F(GameplayCheckTest, PreviewDrawsThePanelThePlayAreaAndEffectsAtATime) {
+  const std::string data = mTmp.File("game/data");
+  ASSERT_EQ(Tool("data compile " + Q(kLevelGame + "/src") + " " + Q(data)).status, 0);
+  const std::string root = " --root " + Q(kLevelGame + "/game");
+  Result r = Tool("data preview " + Q(data) + " Level11 " + Q(mTmp.File("plain.png")) + root);
+  ASSERT_EQ(r.status, 0) << r.out;
+  r = Tool("data preview " + Q(data) + " Level11 " + Q(mTmp.File("panel.png")) + root + " --panel");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<uint32_t> plain = Png(mTmp.File("plain.png")), panel = Png(mTmp.File("panel.png"));
+  ASSERT_EQ(plain.size(), 800u * 600u);
+  ASSERT_EQ(panel.size(), 800u * 600u);
+  // The play area (0, 0)-(800, 480) above the panel of "mnTopGame" is outlined in yellow.
+  for (auto [x, y] : {std::pair{400, 0}, std::pair{400, 479}, std::pair{0, 240}, std::pair{799, 240}}) {
+    EXPECT_EQ(panel[static_cast<size_t>(y) * 800 + x], 0xFFFFFF00u) << x << "," << y << " on the outline";
+    EXPECT_NE(plain[static_cast<size_t>(y) * 800 + x], 0xFFFFFF00u) << x << "," << y << " without --panel";
+  }
+  EXPECT_NE(panel[static_cast<size_t>(550) * 800 + 400], 0xFFFFFF00u) << "the panel itself is not outlined";
+
+  // The sample's "fw1" effect, started at the middle: nothing at time 0, sparks at 0.5 s.
+  ASSERT_EQ(Tool("data compile " + Q(kSample) + " " + Q(mTmp.File("sample/data"))).status, 0);
+  const std::string sample = Q(mTmp.File("sample/data")) + " mnMainMenu ";
+  const std::string fx = " --root " + Q(mTmp.File("sample")) + " --effect fw1@400,300";
+  fs::copy(kSample + "/data/images", mTmp.File("sample/data/images"), fs::copy_options::recursive);
+  fs::copy(kSample + "/data/effect/spark.png", mTmp.File("sample/data/effect/spark.png"));
+  r = Tool("data preview " + sample + Q(mTmp.File("t0.png")) + fx + " --time 0");
+  ASSERT_EQ(r.status, 0) << r.out;
+  r = Tool("data preview " + sample + Q(mTmp.File("t05.png")) + fx + " --time=0.5");
+  ASSERT_EQ(r.status, 0) << r.out;
+  r = Tool("data preview " + sample + Q(mTmp.File("none.png")) + " --root " + Q(mTmp.File("sample")));
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<uint32_t> t0 = Png(mTmp.File("t0.png")), t05 = Png(mTmp.File("t05.png")),
+                              none = Png(mTmp.File("none.png"));
+  EXPECT_EQ(t0, none) << "no particle has been emitted at time 0";
+  EXPECT_NE(t05, none) << "half a second later the effect shows";
+
+  EXPECT_EQ(Tool("data preview " + sample + Q(mTmp.File("x.png")) + " --time -1").status, 2);
+  EXPECT_EQ(Tool("data preview " + sample + Q(mTmp.File("x.png")) + " --effect fw1").status, 2);
 }
 
 }  // namespace
