@@ -12,6 +12,8 @@
 #include "game/scene/formats/data_check.h"
 #include "game/scene/formats/data_sources.h"
 #include "game/scene/formats/property_table.h"
+#include "game/scene/formats/scene_table.h"
+#include "game/scene/formats/text_table.h"
 #include "tools/preview/scene_preview.h"
 #include "tools/tool.h"
 
@@ -42,6 +44,55 @@ DataCheckOptions EngineCheckOptions(const std::string& gameDir, bool screens) {
     }
   }
   return options;
+}
+
+// Reads `name` whole from the mounted archives of `pak` (no disk fallback is wanted here:
+// the caller found no disk file). False when the archive does not hold it.
+bool ReadFromPak(PakInterface& pak, const std::string& name, std::vector<uint8_t>& out) {
+  const PakRecord* record = pak.FindRecord(name);
+  if (record == nullptr) return false;
+  PakFile* file = pak.PakOpen(name.c_str(), "rb");
+  if (file == nullptr) return false;
+  out.assign(record->size, 0);
+  const bool ok = out.empty() || pak.PakRead(out.data(), 1, out.size(), file) == out.size();
+  pak.PakClose(file);
+  return ok;
+}
+
+// A game whose data folder is packed: the tables and effects come from GAME_DIR/main.pak.
+// False (reported) when the archive does not mount or lacks the tables.
+bool LoadPackedData(const std::string& gameDir, DataSet& data, Diagnostics& diags) {
+  const std::string pakPath = (std::filesystem::path(gameDir) / "main.pak").string();
+  PakInterface pak;
+  if (!pak.MountArchive(pakPath)) {
+    diags.Error(pakPath, 0, pak.GetErrorText());
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadFromPak(pak, "data/data.dtm", bytes) || !ReadSceneTable(bytes, data.mTable, error)) {
+    diags.Error(pakPath, 0, "data/data.dtm: " + (error.empty() ? std::string("not in the archive") : error));
+    return false;
+  }
+  if (!ReadFromPak(pak, "data/data.dtt", bytes) || !ReadTextTable(bytes, data.mTexts, error)) {
+    diags.Error(pakPath, 0, "data/data.dtt: " + (error.empty() ? std::string("not in the archive") : error));
+    return false;
+  }
+  for (const auto& [key, record] : pak.Records()) {
+    std::string name = record->name;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name.rfind("data/effect/", 0) != 0 || name.size() < 17 || name.compare(name.size() - 4, 4, ".eff") != 0) {
+      continue;
+    }
+    CompiledEffect effect;
+    effect.mName = name.substr(12, name.size() - 16);
+    if (!ReadFromPak(pak, record->name, bytes) || !ReadEffectFile(bytes, effect.mEffect, error)) {
+      diags.Error(pakPath, 0, name + ": " + error);
+      continue;
+    }
+    data.mEffects.push_back(std::move(effect));
+  }
+  return true;
 }
 
 void PrintSummary(const Diagnostics& diags, FILE* out) {
@@ -146,7 +197,14 @@ int RunDataCheck(const std::vector<std::string>& args) {
       if (!p.has_filename()) p = p.parent_path();
       root = p.parent_path().string();
     }
-    CheckData(dir, EngineCheckOptions(root, screens), diags);
+    DataSet packed;
+    if (!std::filesystem::exists(std::filesystem::path(dir) / "data.dtm", ec) &&
+        std::filesystem::exists(std::filesystem::path(root) / "main.pak", ec)) {
+      // Everything packed: the check reads what the game reads, from the archive.
+      if (LoadPackedData(root, packed, diags)) CheckDataSet(packed, nullptr, dir, EngineCheckOptions(root, screens), diags);
+    } else {
+      CheckData(dir, EngineCheckOptions(root, screens), diags);
+    }
   }
   diags.Print(stdout);
   PrintSummary(diags, stdout);
@@ -260,7 +318,9 @@ ToolCommand gDataCheck{"data check", "DATA_DIR|SRC_DIR [--root GAME_DIR] [--no-s
                        "screens look up are present. Image paths are resolved against GAME_DIR\n"
                        "(data folder: default the folder above DATA_DIR; source folder: no image\n"
                        "files are checked without --root). --no-screens skips the screens' list\n"
-                       "(for data sets that are not a whole game). Exit status 1 when there are errors.",
+                       "(for data sets that are not a whole game). A data folder without data.dtm\n"
+                       "next to GAME_DIR/main.pak is read from the archive, as the game reads it.\n"
+                       "Exit status 1 when there are errors.",
                        &RunDataCheck};
 ToolCommand gDataReference{"data reference", "",
                            "Print the reference of every property the game reads from scenes (level\n"

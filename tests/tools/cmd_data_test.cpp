@@ -255,6 +255,15 @@ TEST_F(GameplayCheckTest, CheckLooksInsideMainPak) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("0 error(s), 0 warning(s)"), std::string::npos) << r.out;
 
+  // Everything packed, the data folder too: the check reads the tables from the archive.
+  const std::string packed = mTmp.File("packed");
+  fs::create_directories(packed);
+  fs::copy(game + "/data", mTmp.File("pakroot/data"), fs::copy_options::recursive | fs::copy_options::skip_existing);
+  ASSERT_EQ(Tool("pak build " + Q(packed + "/main.pak") + " " + Q(mTmp.File("pakroot"))).status, 0);
+  r = Tool("data check " + Q(packed + "/data") + " --no-screens");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("0 error(s), 0 warning(s)"), std::string::npos) << r.out;
+
   const std::string src = BrokenSources("images.json", "cup.png", "cupp.png");
   r = Tool("data check " + Q(src) + " --root " + Q(game) + " --no-screens");
   EXPECT_EQ(r.status, 1) << r.out;
