@@ -6,13 +6,16 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/base/code_page.h"
 #include "engine/graphics/memory_image.h"
 #include "engine/resources/imagelib/image_lib.h"
 #include "engine/resources/pak/pak_interface.h"
 #include "game/scene/formats/data_check.h"
 #include "game/scene/formats/data_sources.h"
 #include "game/scene/formats/property_table.h"
+#include "game/scene/formats/file_io.h"
 #include "game/scene/formats/scene_table.h"
+#include "game/scene/formats/source_edit.h"
 #include "game/scene/formats/text_table.h"
 #include "tools/preview/scene_preview.h"
 #include "tools/tool.h"
@@ -211,6 +214,98 @@ int RunDataCheck(const std::vector<std::string>& args) {
   return diags.HasErrors() ? 1 : 0;
 }
 
+bool ParseFloatArg(const std::string& text, float& out) {
+  char* end = nullptr;
+  out = std::strtof(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && out > -100000.0f && out < 100000.0f;
+}
+
+// Finds the first object named `object` (UTF-8) of scene `scene` in pre-order; its index
+// in the scene's records, or -1.
+int FindSourceRecord(const SceneRecord& root, const std::string& object, int& counter) {
+  std::string name;
+  Windows1251().ToUtf8(root.mName, Unconvertible::kReplace, &name, nullptr);
+  const int index = counter++;
+  if (name == object) return index;
+  for (const SceneRecord& child : root.mChildren) {
+    const int found = FindSourceRecord(child, object, counter);
+    if (found >= 0) return found;
+  }
+  return -1;
+}
+
+int RunDataMove(const std::vector<std::string>& args) {
+  if (WantsHelp(args)) {
+    PrintUsage("data move");
+    return 0;
+  }
+  if (args.size() != 5 && args.size() != 7) {
+    PrintUsage("data move");
+    return 2;
+  }
+  float values[4] = {};
+  for (size_t i = 3; i < args.size(); ++i) {
+    if (!ParseFloatArg(args[i], values[i - 3]) || (i >= 5 && values[i - 3] < 0)) {
+      fprintf(stderr, "kivo-tool data move: '%s' is not a position or size in px\n", args[i].c_str());
+      return 2;
+    }
+  }
+  Diagnostics diags;
+  DataSet data;
+  DataSourceMap map;
+  if (!LoadDataSources(args[0], data, map, diags)) {
+    diags.Print(stderr);
+    return 1;
+  }
+  std::string sceneName;
+  Windows1251().FromUtf8(args[1], Unconvertible::kReplace, &sceneName, nullptr);
+  for (size_t s = 0; s < data.mTable.mScenes.size(); ++s) {
+    if (data.mTable.mScenes[s].mName != sceneName) continue;
+    int counter = 0;
+    const int r = FindSourceRecord(data.mTable.mScenes[s].mRoot, args[2], counter);
+    if (r < 0) break;
+    const SceneRecord* rec = nullptr;
+    std::vector<const SceneRecord*> stack{&data.mTable.mScenes[s].mRoot};
+    for (int i = 0; !stack.empty(); ++i) {  // the same pre-order walk as FindSourceRecord
+      const SceneRecord* top = stack.back();
+      stack.pop_back();
+      if (i == r) {
+        rec = top;
+        break;
+      }
+      for (auto child = top->mChildren.rbegin(); child != top->mChildren.rend(); ++child) stack.push_back(&*child);
+    }
+    const RecordSource& lines = map.mScenes[s].mRecords[static_cast<size_t>(r)];
+    if (rec == nullptr || lines.mQuadLine == 0) {
+      fprintf(stderr, "%s:%d: error: object \"%s\" has no \"rect\" or \"quad\" to change; add one\n",
+              map.mScenes[s].mFile.c_str(), lines.mLine, args[2].c_str());
+      return 1;
+    }
+    std::array<float, 8> quad = rec->mQuad;
+    const float dx = values[0] - quad[0], dy = values[1] - quad[1];
+    for (int k = 0; k < 4; ++k) {
+      quad[2 * k] += dx;
+      quad[2 * k + 1] += dy;
+    }
+    if (args.size() == 7) {  // size: the right and bottom corners move
+      quad[2] = quad[4] = values[0] + values[2];
+      quad[5] = quad[7] = values[1] + values[3];
+    }
+    std::string text, error;
+    if (!ReadFileText(map.mScenes[s].mFile, text, error) ||
+        !ReplaceQuadInSource(text, lines.mQuadLine, quad, error) ||
+        !WriteFilesAtomically({{map.mScenes[s].mFile, std::vector<uint8_t>(text.begin(), text.end())}}, error)) {
+      fprintf(stderr, "%s:%d: error: %s\n", map.mScenes[s].mFile.c_str(), lines.mQuadLine, error.c_str());
+      return 1;
+    }
+    printf("%s:%d: %s moved\n", map.mScenes[s].mFile.c_str(), lines.mQuadLine, args[2].c_str());
+    return 0;
+  }
+  fprintf(stderr, "%s: error: no object \"%s\" in scene \"%s\"\n", map.mMainFile.c_str(), args[2].c_str(),
+          args[1].c_str());
+  return 1;
+}
+
 int RunDataReference(const std::vector<std::string>& args) {
   if (WantsHelp(args)) {
     PrintUsage("data reference");
@@ -322,6 +417,12 @@ ToolCommand gDataCheck{"data check", "DATA_DIR|SRC_DIR [--root GAME_DIR] [--no-s
                        "next to GAME_DIR/main.pak is read from the archive, as the game reads it.\n"
                        "Exit status 1 when there are errors.",
                        &RunDataCheck};
+ToolCommand gDataMove{"data move", "SRC_DIR SCENE OBJECT X Y [WIDTH HEIGHT]",
+                      "Move (and with WIDTH HEIGHT resize) the object OBJECT of scene SCENE in the\n"
+                      "sources of SRC_DIR: its top-left corner goes to X, Y (px). Only the object's\n"
+                      "\"rect\" or \"quad\" array changes; every other line, comment and order of the\n"
+                      "scene file stays as it was. Compile afterwards.",
+                      &RunDataMove};
 ToolCommand gDataReference{"data reference", "",
                            "Print the reference of every property the game reads from scenes (level\n"
                            "roots, \"Main\" and each class): type, range, meaning when absent, effect;\n"

@@ -332,5 +332,38 @@ TEST_F(GameplayCheckTest, PreviewDrawsThePanelThePlayAreaAndEffectsAtATime) {
   EXPECT_EQ(Tool("data preview " + sample + Q(mTmp.File("x.png")) + " --effect fw1").status, 2);
 }
 
+// [SECTION] data move: positions written back into the sources
+
+TEST_F(GameplayCheckTest, MoveChangesExactlyTheMovedObjectsLines) {
+  const std::string src = BrokenSources("scenes/Level11.json", "", "");  // an unchanged copy
+  ASSERT_EQ(Tool("data move " + Q(src) + " Level11 cup 120 130").status, 0);
+  Result r = Tool("data move " + Q(src) + " Level11 key 400 300 60 40");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, src + "/scenes/Level11.json:10: key moved\n");
+  std::istringstream before(ReadAll(kLevelGame + "/src/scenes/Level11.json"));
+  std::istringstream after(ReadAll(src + "/scenes/Level11.json"));
+  std::vector<int> changed;
+  std::string a, b;
+  for (int line = 1; std::getline(before, a); ++line) {
+    ASSERT_TRUE(static_cast<bool>(std::getline(after, b))) << "line " << line << " is gone";
+    if (a != b) changed.push_back(line);
+  }
+  EXPECT_FALSE(static_cast<bool>(std::getline(after, b))) << "no line added";
+  EXPECT_EQ(changed, (std::vector<int>{8, 10})) << ReadAll(src + "/scenes/Level11.json");
+  EXPECT_NE(ReadAll(src + "/scenes/Level11.json").find("\"rect\": [400, 300, 60, 40]"), std::string::npos);
+  // The moved sources compile, and the check sees the new places.
+  r = Tool("data compile " + Q(src) + " " + Q(mTmp.File("out")) + " --root " + Q(kLevelGame + "/game"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  // Moving an item under the panel is reported at once by the next compile.
+  ASSERT_EQ(Tool("data move " + Q(src) + " Level11 cup 100 520").status, 0);
+  r = Tool("data compile " + Q(src) + " " + Q(mTmp.File("out2")));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("Level11.json:8: error: scene \"Level11\", item \"cup\""), std::string::npos) << r.out;
+
+  EXPECT_EQ(Tool("data move " + Q(src) + " Level11 nope 1 1").status, 1);
+  EXPECT_EQ(Tool("data move " + Q(src) + " Level11 cup x 1").status, 2);
+  EXPECT_EQ(Tool("data move " + Q(src) + " Level11 cup 1 1 -5 5").status, 2);
+}
+
 }  // namespace
 }  // namespace Kivo

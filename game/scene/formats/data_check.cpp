@@ -73,7 +73,7 @@ class Locator {
   }
   int QuadLine(size_t s, size_t r) const {
     const RecordSource* rec = Record(s, r);
-    return rec ? rec->mQuadLine : 0;
+    return rec ? (rec->mQuadLine ? rec->mQuadLine : rec->mLine) : 0;
   }
   int PropertyLine(size_t s, size_t r, size_t p) const {
     const RecordSource* rec = Record(s, r);

@@ -40,7 +40,7 @@ bool RecordFromSource(const SourceValue& v, SourceContext& ctx, const std::strin
   size_t lineIndex = 0;
   if (lines) {
     lineIndex = lines->size();
-    lines->push_back({v.mLine, v.mLine, {}});
+    lines->push_back({v.mLine, 0, {}});
   }
   if (depth > kDtmMaxDepth) {
     ctx.Error(v.mLine, "objects nest deeper than " + std::to_string(kDtmMaxDepth));

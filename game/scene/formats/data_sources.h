@@ -32,7 +32,7 @@ struct DataSet {
 // Source lines (1-based; 0 = unknown) of one scene record.
 struct RecordSource {
   int mLine = 0;                    // the object's opening brace
-  int mQuadLine = 0;                // its "rect" or "quad", else mLine
+  int mQuadLine = 0;                // where its "rect" or "quad" array opens; 0: none given
   std::vector<int> mPropertyLines;  // one per property, file order
 };
 struct SceneSource {
