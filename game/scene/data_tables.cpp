@@ -97,7 +97,7 @@ void DataTables::ShowMessage(const std::string& text, const std::string& caption
   mShowMessage(text, caption);
 }
 
-void DataTables::ReportContentFault(const std::string& line) {
+void DataTables::ReportContentFault(const std::string& line) const {
   if (!mContentFault) {
     ShowMessage(line, "Content");
     return;
@@ -231,7 +231,7 @@ const std::string& DataTables::GetText(const std::string& key) const {
     for (const Kivo::TextEntry& entry : mTexts.mEntries) present = present || entry.mKey == key;
     if (!present && mLookupMiss) mLookupMiss(LookupMiss::kTextKey, key);
     if (!present && mContentFault) {
-      const_cast<DataTables*>(this)->ReportContentFault(
+      ReportContentFault(
           FaultContext(key) + "text key \"" + key + "\" is not in the text table; the text stays empty");
     }
   }
@@ -327,7 +327,7 @@ Kivo::Font* DataTables::ResolveFont(const std::string& fontName) const {
   if (!IsGameFontId(id)) {
     if (mLookupMiss && !fontName.empty()) mLookupMiss(LookupMiss::kFontName, fontName);
     if (mContentFault && !fontName.empty()) {
-      const_cast<DataTables*>(this)->ReportContentFault(
+      ReportContentFault(
           FaultContext(fontName) + "\"" + fontName +
           "\" is not a game font (FONT_GENERAL, FONT_GENERAL_BLACK, FONT_STAGE, FONT_TUTORIAL, "
           "FONT_TEXT); the text is not drawn");

@@ -103,7 +103,7 @@ class DataTables {
   }
   // Reports `line` through the content fault handler (once per distinct line), or as a
   // message when none is set. For faults found outside the tables (a level's values).
-  void ReportContentFault(const std::string& line);
+  void ReportContentFault(const std::string& line) const;
   // The scene and object being built, named in content fault lines; the builder sets
   // them (null object / empty scene outside a build).
   void SetBuildContext(const std::string& scene, const sObj* object) {
@@ -181,7 +181,7 @@ class DataTables {
   LookupMissHandler mLookupMiss;
   ContentFaultHandler mContentFault;
   ImageFactory mNewImage;
-  std::vector<std::string> mReportedFaults;  // lines already reported since Load
+  mutable std::vector<std::string> mReportedFaults;  // lines already reported since Load
   std::vector<std::pair<std::string, std::unique_ptr<Kivo::DDImage>>> mPlaceholders;  // owned;
                                              // stand-ins for image keys not in the table
   std::string mBuildScene;

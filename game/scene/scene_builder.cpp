@@ -67,5 +67,10 @@ void BuildSceneObjects(const Kivo::SceneRecord& root, SceneObjectList& list,
     if (observer) observer(*self);
     return;
   }
+  // The build context names the object being built only while it is built: no pointer
+  // to an object outlives this call.
+  DataTables& tables = GetDataTables();
+  const sObj* outer = tables.GetBuildObject();
   BuildObject(list, nullptr, root, observer);
+  tables.SetBuildContext(tables.GetBuildScene(), outer);
 }
