@@ -99,6 +99,14 @@ int RunFontRender(const std::vector<std::string>& args) {
       fprintf(stderr, "%s: %s\n", fontName.c_str(), sysFont->GetErrorText().c_str());
       return 1;
     }
+    if (!sysFont->IsRequestedFace()) {
+      // Drawing with a stand-in would look like success; name what the system offered.
+      fprintf(stderr,
+              "font render: error: no installed face is named \"%s\" (the system would use \"%s\"); "
+              "name an installed family (see fc-list : family) or a font descriptor file\n",
+              fontName.c_str(), sysFont->SubstituteFamily().c_str());
+      return 1;
+    }
     font = std::move(sysFont);
   }
 

@@ -16,9 +16,18 @@ std::vector<const ToolCommand*>& Registry() {
   return commands;
 }
 
-void PrintHelp(FILE* out) {
-  fprintf(out, "usage: kivo-tool <command> [arguments]\n\ncommands:\n");
-  std::vector<const ToolCommand*> sorted = Registry();
+// Lists the commands whose name starts with `family` + " " (every command when `family`
+// is empty).
+void PrintHelp(FILE* out, const std::string& family = "") {
+  if (family.empty()) {
+    fprintf(out, "usage: kivo-tool <command> [arguments]\n\ncommands:\n");
+  } else {
+    fprintf(out, "usage: kivo-tool %s <command> [arguments]\n\n%s commands:\n", family.c_str(), family.c_str());
+  }
+  std::vector<const ToolCommand*> sorted;
+  for (const ToolCommand* c : Registry()) {
+    if (family.empty() || std::string(c->name).rfind(family + " ", 0) == 0) sorted.push_back(c);
+  }
   std::sort(sorted.begin(), sorted.end(),
             [](const ToolCommand* a, const ToolCommand* b) { return strcmp(a->name, b->name) < 0; });
   // One line per command: the name, padded to the longest, and the summary's first
@@ -106,6 +115,21 @@ int main(int argc, char** argv) {
       best = c;
       bestWords = words.size();
     }
+  }
+  const bool isFamily = std::any_of(Registry().begin(), Registry().end(), [&](const ToolCommand* c) {
+    return std::string(c->name).rfind(args[0] + " ", 0) == 0;
+  });
+  if (!best && isFamily) {
+    // "kivo-tool data --help" lists the data commands; a missing or unknown subcommand is
+    // bad usage with the same list.
+    const bool help = args.size() >= 2 && (args[1] == "--help" || args[1] == "-h");
+    if (!help) {
+      if (args.size() >= 2) {
+        fprintf(stderr, "kivo-tool: unknown command '%s %s'\n", args[0].c_str(), args[1].c_str());
+      }
+    }
+    PrintHelp(help ? stdout : stderr, args[0]);
+    return help ? 0 : 2;
   }
   if (!best) {
     fprintf(stderr, "kivo-tool: unknown command '%s'\n", args[0].c_str());

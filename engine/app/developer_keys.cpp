@@ -58,7 +58,12 @@ std::string KivoAppBase::NextScreenshotPath(const std::string& folder) {
 bool KivoAppBase::DeveloperKeyDown(int key) {
   const bool shift = mWidgetManager != nullptr && mWidgetManager->IsKeyDown(static_cast<int>(VK_SHIFT));
   const bool ctrl = mWidgetManager != nullptr && mWidgetManager->IsKeyDown(static_cast<int>(VK_CONTROL));
+  const bool alt = mWidgetManager != nullptr && mWidgetManager->IsKeyDown(static_cast<int>(VK_MENU));
   switch (key) {
+    case 'R':
+      if (!alt || ctrl) return false;
+      ReloadContent();
+      return true;
     case static_cast<int>(VK_F2):
       if (!mProfiler.IsRunning()) {
         mProfiler.Start();

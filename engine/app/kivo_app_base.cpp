@@ -248,7 +248,9 @@ void KivoAppBase::Initialize() {
 
   // The pak layer: "main.pak" when it is there (a missing archive is not an error).
   if (GetPakInterface() == nullptr) mPakInterface = std::make_unique<PakInterface>();
-  if (PakInterface* pak = GetPakInterface(); pak != nullptr && access("main.pak", R_OK) == 0) {
+  // An application that mounted it before (to read its own tables from it) keeps that.
+  if (PakInterface* pak = GetPakInterface();
+      pak != nullptr && pak->FindRecord("main.pak") == nullptr && access("main.pak", R_OK) == 0) {
     if (!pak->MountArchive("main.pak"))
       fprintf(stderr, "main.pak is not used: %s\n", pak->GetErrorText().c_str());
   }

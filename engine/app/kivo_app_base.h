@@ -163,7 +163,11 @@ class KivoAppBase : public ButtonListener,
   //   Ctrl+F10 switches the speed between 1.0 and 0.25;
   //   F11 saves the screen as "_screenshots/<n>.png" in the per-user data folder (n one
   //   more than the highest number there). Other keys are left to the widgets.
+  //   Alt+R calls ReloadContent (the application reloads its data while it runs).
   virtual bool DeveloperKeyDown(int key);
+  // Alt+R with the developer keys on: reload the application's content (its data tables,
+  // texts and images) and rebuild what shows it. Main thread. The base does nothing.
+  virtual void ReloadContent() {}
   virtual bool DeveloperKeyDownAsync(int key, bool ctrl, bool alt) {
     (void)key; (void)ctrl; (void)alt;
     return false;

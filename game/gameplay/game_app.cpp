@@ -8,12 +8,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/app/command_line.h"
-#include "engine/base/paths.h"
+#include "engine/app/display/dd_interface.h"
 #include "engine/audio/music_interface.h"
+#include "engine/base/paths.h"
 #include "engine/graphics/dd_image.h"
 #include "engine/resources/manager/resource_manager.h"
+#include "engine/resources/pak/pak_interface.h"
 #include "engine/widgets/widget_manager.h"
 #include "game/gameplay/game_folders.h"
 #include "game/levels/c_game.h"
@@ -129,10 +132,13 @@ GameApp::GameApp(Kivo::Platform& platform, int argc, const char* const* argv)
     // The tables live in the data folder: enter it now, and tell the engine not to
     // enter it a second time (a relative path would then fail).
     std::string dir;
+    bool switchesOk = true;
     Kivo::SplitCommandLineText(Kivo::JoinCommandLineArguments(argc, argv),
-                               [&dir](const std::string& key, const std::string& value) {
+                               [&](const std::string& key, const std::string& value) {
                                  if (key == "-changedir") dir = value;
+                                 switchesOk = ParseLevelSwitch(key, value) && switchesOk;
                                });
+    if (!switchesOk) return;  // mStartError says which switch
     if (!dir.empty()) {
       if (chdir(dir.c_str()) == 0)
         mEarlyDir = dir;
@@ -150,6 +156,12 @@ GameApp::GameApp(Kivo::Platform& platform, int argc, const char* const* argv)
     }
   }
 
+  // The tables and effects are read through the pak layer: mount main.pak now, before
+  // the engine's initialisation would (it keeps this mount).
+  if (Kivo::GetPakInterface() == nullptr) mPakInterface = std::make_unique<Kivo::PakInterface>();
+  if (Kivo::PakInterface* pak = Kivo::GetPakInterface(); pak != nullptr && access("main.pak", R_OK) == 0) {
+    if (!pak->MountArchive("main.pak")) fprintf(stderr, "main.pak is not used: %s\n", pak->GetErrorText().c_str());
+  }
   if (!LoadDataTables()) {
     mStartError = "The game data could not be read: " + GetDataTables().GetLastError();
     return;
@@ -174,7 +186,61 @@ GameApp::GameApp(Kivo::Platform& platform, int argc, const char* const* argv)
   mTitle = main->mNameGame + " - " + main->mVersion;
   mRegistryKey = main->mNameGame;
   mProjection = MakeWindowProjection(mWidth, mHeight);
+  if (mLevelSwitch.mLocation > 0) {
+    PrepareLevelSwitch();
+    if (!mStartError.empty()) return;
+  }
   mDataLoaded = true;
+}
+
+// [SECTION] Starting straight into a level (-level=L,N, -bonus=L,N)
+
+bool GameApp::ParseLevelSwitch(const std::string& key, const std::string& value) {
+  if (key != "-level" && key != "-bonus") return true;
+  int location = 0, level = 0;
+  char tail = 0;
+  if (std::sscanf(value.c_str(), "%d,%d%c", &location, &level, &tail) != 2 || location < 1 || level < 1 ||
+      location > 99 || level > 99) {
+    mStartError = key + "=" + value + ": give the location and level as two numbers from 1, for example " + key +
+                  "=1,2";
+    return false;
+  }
+  mLevelSwitch = {key == "-bonus", location, level};
+  return true;
+}
+
+void GameApp::ApplyCommandLineSwitch(const std::string& key, const std::string& value) {
+  if (key == "-level" || key == "-bonus") return;
+  KivoAppBase::ApplyCommandLineSwitch(key, value);
+}
+
+void GameApp::PrepareLevelSwitch() {
+  const std::string scene = std::string(mLevelSwitch.mBonus ? "LevelBonus" : "Level") +
+                            std::to_string(mLevelSwitch.mLocation) + std::to_string(mLevelSwitch.mLevel);
+  if (!SceneExists(scene)) {
+    mStartError = std::string(mLevelSwitch.mBonus ? "-bonus=" : "-level=") + std::to_string(mLevelSwitch.mLocation) +
+                  "," + std::to_string(mLevelSwitch.mLevel) + ": the game data has no scene \"" + scene + "\"";
+    return;
+  }
+  // A throwaway save folder with one player at that level: the player's own profile,
+  // best times and log are never read or written.
+  char pattern[] = "/tmp/kivo-level-XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  if (dir == nullptr) {
+    mStartError = "cannot make a throwaway save folder in /tmp for " + scene;
+    return;
+  }
+  mThrowawayDir = dir;
+  mSaves = Kivo::GameSaves(mThrowawayDir);  // its player is made once the saves are loaded
+}
+
+void GameApp::AddLevelSwitchPlayer() {
+  Kivo::PlayerProfiles& profiles = mSaves.Profiles();
+  profiles.CreatePlayer("Test", false, false);
+  if (Kivo::PlayerRecord* player = profiles.CurrentPlayer()) {
+    player->location = player->reachedLocation = mLevelSwitch.mLocation - 1;
+    player->level = player->reachedLevel = mLevelSwitch.mLevel - 1;
+  }
 }
 
 GameApp::~GameApp() {
@@ -214,8 +280,12 @@ GameApp::~GameApp() {
       if ((player->fullScreen != 0) != fullScreen) player->fullScreen = fullScreen ? 1 : 0;
     }
   }
-  if (mGameInitialized && !mSaves.SaveProfiles()) {
+  if (mGameInitialized && mThrowawayDir.empty() && !mSaves.SaveProfiles()) {
     for (const std::string& message : mSaves.TakeMessages()) fprintf(stderr, "%s\n", message.c_str());
+  }
+  if (!mThrowawayDir.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(mThrowawayDir, ec);
   }
 }
 
@@ -228,6 +298,9 @@ bool GameApp::ShouldSkipChangeDir(const std::string& path) {
 }
 
 void GameApp::OpenSaveFolder() {
+  // A -level/-bonus run keeps its throwaway folder: the player's saves are neither read,
+  // migrated nor written.
+  if (!mThrowawayDir.empty()) return;
   const std::string folder = GetUserDataFolder();
   if (folder.empty()) {
     fprintf(stderr, "Neither XDG_DATA_HOME nor HOME is set: progress is kept in the game folder\n");
@@ -263,11 +336,19 @@ void GameApp::Initialize() {
   tables.SetMessageHandler([this](const std::string& text, const std::string& caption) {
     ShowMessageBox(text, caption, 0);
   });
+  // Faults in the content never stop the game behind a message box: each is one line on
+  // stderr and in the game log, and a missing image is drawn as a placeholder.
+  tables.SetContentFaultHandler([this](const std::string& line) { ReportContentFault(line); },
+                                [this] { return std::make_unique<Kivo::DDImage>(this, GetDisplay()); });
 
   OpenSaveFolder();
   // Save files: best times and profiles; the current player's settings win.
   bool havePlayers = mSaves.Load();
   for (const std::string& message : mSaves.TakeMessages()) fprintf(stderr, "%s\n", message.c_str());
+  if (mLevelSwitch.mLocation > 0) {
+    AddLevelSwitchPlayer();  // the throwaway folder had none; its settings (windowed) apply
+    havePlayers = true;
+  }
   if (havePlayers && mSaves.Profiles().CurrentPlayer() != nullptr) {
     const Kivo::PlayerRecord* player = mSaves.Profiles().CurrentPlayer();
     mFullScreen = player->fullScreen != 0;
@@ -382,6 +463,10 @@ void GameApp::OnLoadingFinished() {
   }
   SetCustomCursors(mCustomCursor);
   SetLoadingState(LOADING_FINISHED);
+  if (mLevelSwitch.mLocation > 0) {
+    // Straight into the level, past the loading screen's "click here" and the menus.
+    RequestTransition(SCREEN_LEVEL, SCREEN_LOADING, 0);
+  }
 }
 
 void GameApp::OnActivated() {
@@ -463,6 +548,83 @@ void GameApp::SwitchScreen(int newSlot, int closeSlot, int param) {
   manager->BringToFront(mFade);
 }
 
+void GameApp::ReportContentFault(const std::string& line) {
+  fprintf(stderr, "content fault: %s\n", line.c_str());
+  // Appended whole, one line per fault; a log that cannot be opened loses only the copy.
+  const std::string path = mSaves.PathOf(Kivo::kGameLogFileName);
+  if (FILE* log = std::fopen(Kivo::ToDiskPath(path).c_str(), "ab")) {
+    std::fprintf(log, "content fault: %s\n", line.c_str());
+    std::fclose(log);
+  }
+}
+
+void GameApp::ReloadContent() {
+  if (GetLoadingState() == LOADING_RUNNING) {
+    fprintf(stderr, "Reload: not before the game has finished loading\n");
+    return;
+  }
+  {
+    // Read the new tables aside first: a broken compile must not take the game down.
+    DataTables probe;
+    if (!probe.Load("data\\data.dtm", "data\\data.dtt")) {
+      fprintf(stderr, "Reload: nothing changed, the data does not read: %s\n", probe.GetLastError().c_str());
+      return;
+    }
+  }
+  int slot = -1;
+  for (int candidate : {SCREEN_LEVEL, SCREEN_WIN, SCREEN_MAP, SCREEN_MAIN_MENU}) {
+    if (mScreens[static_cast<size_t>(candidate)] != nullptr) {
+      slot = candidate;
+      break;
+    }
+  }
+  // Everything that borrows from the old tables goes first.
+  Kivo::WidgetManager* manager = GetWidgetManager();
+  CloseAllDialogs();
+  for (CBaseMenu*& screen : mScreens) {
+    if (screen == nullptr) continue;
+    screen->OnLeaveSlot();
+    manager->RemoveWidget(screen);
+    DeferDelete(screen);
+    screen = nullptr;
+  }
+  ProcessDeferredDeletes();
+  StopAllParticles();
+  for (int n = 0; n < Kivo::kCursorCount; ++n) SetCursorImage(n, nullptr);
+  for (size_t i = 0; i < mCardImages.size(); ++i) mCardImages[i] = nullptr;  // freed with the tables
+
+  DataTables& tables = GetDataTables();
+  if (!tables.Load("data\\data.dtm", "data\\data.dtt")) {
+    fprintf(stderr, "Reload: %s\n", tables.GetLastError().c_str());  // read a moment ago: a race with a compile
+  }
+  for (int i = 0; i < kCardImageCount; ++i)
+    mCardImages[static_cast<size_t>(i)] = GetTableImage("card" + std::to_string(i + 1));
+  for (int i = 0; i < kEffectCount; ++i) {
+    const std::string path = std::string("data\\effect\\") + kEffectNames[i] + ".eff";
+    if (!LoadEffect(mEffects[static_cast<size_t>(i)], path)) fprintf(stderr, "Effect %s could not be loaded\n", path.c_str());
+  }
+  if (Kivo::DDImage* cursor = GetTableImage("cust_cursor")) {
+    for (int n = 0; n < Kivo::kCursorCount; ++n) SetCursorImage(n, cursor);
+  }
+  SetCustomCursors(mCustomCursor);
+
+  CBaseMenu* screen = nullptr;
+  if (slot == SCREEN_LEVEL && StartLevel()) {
+    screen = mScreens[SCREEN_LEVEL];
+    mScreens[SCREEN_LEVEL] = nullptr;
+  } else {
+    if (slot == SCREEN_LEVEL || slot < 0) slot = SCREEN_MAP;
+    screen = CreateScreen(slot, 0);
+  }
+  if (screen != nullptr) {
+    mScreens[static_cast<size_t>(slot)] = screen;
+    screen->Resize(0, 0, mWidth, mHeight);
+    manager->AddWidget(screen);
+  }
+  if (mFade != nullptr) manager->BringToFront(mFade);
+  fprintf(stderr, "Reload: data tables, texts, images and effects read again\n");
+}
+
 bool GameApp::StartLevel() {
   // A profile from an older or larger catalogue plays the nearest level that exists.
   if (!mLevelsPerLocation.empty()) mSaves.Profiles().ClampProgress(mLevelsPerLocation);
@@ -471,11 +633,16 @@ bool GameApp::StartLevel() {
   int level = player != nullptr ? std::max(0, player->level) : 0;
   char name[32];
   std::snprintf(name, sizeof(name), "Level%d%d", location + 1, level + 1);
-  if (!SceneExists(name)) {
+  // "-bonus=L,N" plays the bonus scene of its position even where a hidden-object one exists.
+  const bool bonusFirst = mLevelSwitch.mBonus && location + 1 == mLevelSwitch.mLocation &&
+                          level + 1 == mLevelSwitch.mLevel;
+  if (bonusFirst || !SceneExists(name)) {
     std::snprintf(name, sizeof(name), "LevelBonus%d%d", location + 1, level + 1);
     if (!SceneExists(name)) {
-      fprintf(stderr, "The game data has no level \"Level%d%d\" or \"%s\" for location %d, level %d.\n",
-              location + 1, level + 1, name, location + 1, level + 1);
+      GetDataTables().ReportContentFault("\"Main\" counts location " + std::to_string(location + 1) + ", level " +
+                                         std::to_string(level + 1) + ", but there is no scene \"Level" +
+                                         std::to_string(location + 1) + std::to_string(level + 1) + "\" or \"" +
+                                         name + "\"; the map is shown instead");
       return false;
     }
     auto* bonus = new CGameBonus(*this, name, location, level);
@@ -485,6 +652,10 @@ bool GameApp::StartLevel() {
     auto* game = new CGame(*this, name, location, level);
     mScreens[SCREEN_LEVEL] = game;
     game->Setup();
+  }
+  if (mLevelSwitch.mLocation > 0) {
+    printf("kivo: level \"%s\" started\n", name);
+    fflush(stdout);  // a script waiting for the line reads it now
   }
   if (Kivo::MusicInterface* music = GetMusicInterface()) music->FadeOut(0, true, 0.1);
   return true;

@@ -91,6 +91,18 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource, public GameServ
   // loaded catalogue (ClampProgress). False, with a line on stderr, when neither record
   // exists.
   bool StartLevel();
+  // Alt+R (developer keys on): reads data.dtm and data.dtt again, drops every image,
+  // effect and dialog that borrowed from the old tables, and rebuilds the screen that was
+  // showing (a level starts again at its beginning), so a fresh compile shows without a
+  // restart. Changes to "Main" (resolution, names, level counts), fonts and sounds need a
+  // restart. Tables that do not read leave everything as it was, with a message.
+  void ReloadContent() override;
+  // "-level" and "-bonus" are the game's own (read by the constructor); the rest go to
+  // the engine.
+  void ApplyCommandLineSwitch(const std::string& key, const std::string& value) override;
+  // One line about a fault in the game's content ("content fault: ..."), on stderr and
+  // appended to the game log. Main thread or loading thread (start-up only).
+  void ReportContentFault(const std::string& line);
   void PlayLevelMusic() override;
   void PlayMenuMusic() override;
 
@@ -174,5 +186,18 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource, public GameServ
   bool mGameInitialized = false;  // Initialize got past the engine start-up
   std::string mStartError;
   std::string mEarlyDir;  // the "-changedir" folder already entered by the constructor
+  // "-level=L,N" / "-bonus=L,N": start straight into that level (1-based location L,
+  // level N) with a throwaway profile in mThrowawayDir (made by the constructor, removed
+  // with its files at destruction), so the player's saves are never read or written.
+  struct LevelSwitch {
+    bool mBonus = false;
+    int mLocation = 0;  // 1-based; 0 = no switch
+    int mLevel = 0;     // 1-based
+  };
+  LevelSwitch mLevelSwitch;
+  std::string mThrowawayDir;
+  bool ParseLevelSwitch(const std::string& key, const std::string& value);
+  void PrepareLevelSwitch();
+  void AddLevelSwitchPlayer();
 };
 

@@ -81,10 +81,10 @@ void CLevelScreen::Setup() {
   const std::string minutesText = RootProperty("_iMinut");
   const float seconds = std::max(0.0f, LevelSeconds(ScenePropertyInt(minutesText)));
   if (!(seconds > 0)) {
-    fprintf(stderr,
-            "Level \"%s\": \"_iMinut\" is \"%s\", not a positive number of minutes; the clock "
-            "runs out at once and the level is lost when the start delay ends.\n",
-            mSceneName.c_str(), minutesText.c_str());
+    GetDataTables().ReportContentFault("scene \"" + mSceneName + "\", object \"" + mSceneName +
+                                       "\", \"_iMinut\": \"" + minutesText +
+                                       "\" is not a positive number of minutes; the clock runs out at once "
+                                       "and the level is lost when the start delay ends");
   }
   mWinDelay.Configure(3, [this] { OnWinDelayOver(); });
   mDefeatDelay.Configure(3, [this] { OnDefeatDelayOver(); });

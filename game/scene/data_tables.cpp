@@ -12,26 +12,6 @@
 
 namespace {
 
-// Reads exactly size bytes at offset of the disk file path; false with a message on a
-// failed open, seek or short read.
-bool ReadFileRange(const std::string& path, uint32_t offset, uint32_t size,
-                   std::vector<uint8_t>& out, std::string& error) {
-  FILE* file = std::fopen(Kivo::ToDiskPath(path).c_str(), "rb");
-  if (!file) {
-    error = "cannot open the file";
-    return false;
-  }
-  out.assign(size, 0);
-  bool ok = std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
-            (size == 0 || std::fread(out.data(), 1, size, file) == size);
-  std::fclose(file);
-  if (!ok) {
-    error = "the file is shorter than its directory says";
-    out.clear();
-  }
-  return ok;
-}
-
 // The path handed to the image loader: without the extension. A '.' inside a folder
 // name is not an extension; a path without one is used whole.
 std::string PathWithoutExtension(const std::string& path) {
@@ -42,6 +22,62 @@ std::string PathWithoutExtension(const std::string& path) {
 }
 
 }  // namespace
+
+bool ReadGameFile(const std::string& path, uint64_t offset, int64_t size, std::vector<uint8_t>& out,
+                  std::string& error) {
+  out.clear();
+  Kivo::PakInterface* pak = Kivo::GetPakInterface();
+  if (pak == nullptr) {
+    // No pak layer in this process (tools, tests): the disk file.
+    FILE* file = std::fopen(Kivo::ToDiskPath(path).c_str(), "rb");
+    if (!file) {
+      error = "cannot open the file";
+      return false;
+    }
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    const long length = ok ? std::ftell(file) : -1;
+    const uint64_t want = size < 0 ? (length > 0 && static_cast<uint64_t>(length) > offset
+                                          ? static_cast<uint64_t>(length) - offset
+                                          : 0)
+                                   : static_cast<uint64_t>(size);
+    ok = ok && length >= 0 && offset + want <= static_cast<uint64_t>(length) &&
+         std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
+    if (ok) {
+      out.assign(want, 0);
+      ok = want == 0 || std::fread(out.data(), 1, want, file) == want;
+    }
+    std::fclose(file);
+    if (!ok) {
+      error = "the file is shorter than expected";
+      out.clear();
+    }
+    return ok;
+  }
+  // Through the pak layer: main.pak's entry when the archive holds the name, else the disk.
+  Kivo::PakFile* file = pak->PakOpen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = "cannot open the file (not on disk, nor in main.pak)";
+    return false;
+  }
+  pak->PakSeek(file, 0, SEEK_END);
+  const long length = pak->PakTell(file);
+  const uint64_t want = size < 0 ? (length > 0 && static_cast<uint64_t>(length) > offset
+                                        ? static_cast<uint64_t>(length) - offset
+                                        : 0)
+                                 : static_cast<uint64_t>(size);
+  bool ok = length >= 0 && offset + want <= static_cast<uint64_t>(length);
+  if (ok) {
+    pak->PakSeek(file, static_cast<long>(offset), SEEK_SET);
+    out.assign(want, 0);
+    ok = want == 0 || pak->PakRead(out.data(), 1, want, file) == want;
+  }
+  pak->PakClose(file);
+  if (!ok) {
+    error = "the file is shorter than expected";
+    out.clear();
+  }
+  return ok;
+}
 
 DataTables::DataTables() { SetMessageHandler(nullptr); }
 
@@ -61,6 +97,54 @@ void DataTables::ShowMessage(const std::string& text, const std::string& caption
   mShowMessage(text, caption);
 }
 
+void DataTables::ReportContentFault(const std::string& line) const {
+  if (!mContentFault) {
+    ShowMessage(line, "Content");
+    return;
+  }
+  for (const std::string& seen : mReportedFaults) {
+    if (seen == line) return;
+  }
+  mReportedFaults.push_back(line);
+  mContentFault(line);
+}
+
+std::string DataTables::FaultContext(const std::string& value) const {
+  if (mBuildScene.empty() && !mBuildObject) return "";
+  std::string out = "scene \"" + mBuildScene + "\"";
+  if (mBuildObject) {
+    out += ", object \"" + mBuildObject->mName + "\"";
+    for (const ScenePropertyPair& p : mBuildObject->mProperties) {
+      if (p.second == value) {
+        out += ", \"" + p.first + "\"";
+        break;
+      }
+    }
+  }
+  return out + ": ";
+}
+
+std::unique_ptr<Kivo::DDImage> DataTables::MakePlaceholder(int columns, int rows) const {
+  constexpr int kSize = 32;  // px, per cell
+  std::unique_ptr<Kivo::DDImage> image = mNewImage ? mNewImage() : nullptr;
+  if (!image) image = std::make_unique<Kivo::DDImage>();
+  const int cols = columns > 0 ? columns : 1;
+  const int rws = rows > 0 ? rows : 1;
+  image->Create(kSize * cols, kSize * rws);
+  uint32_t* bits = image->GetBits();
+  for (int y = 0; y < kSize * rws; ++y) {
+    for (int x = 0; x < kSize * cols; ++x) {
+      const bool light = ((x / 8) + (y / 8)) % 2 == 0;
+      bits[static_cast<size_t>(y) * static_cast<size_t>(kSize * cols) + static_cast<size_t>(x)] =
+          light ? 0xFFFF00FFu : 0xFF000000u;  // opaque ARGB magenta / black
+    }
+  }
+  image->MarkPixelsChanged();
+  image->mNumCols = cols;
+  image->mNumRows = rws;
+  return image;
+}
+
 bool DataTables::Load(const std::string& dtmPath, const std::string& dttPath) {
   Free();
   auto fail = [&](const std::string& path, const std::string& why) {
@@ -73,7 +157,7 @@ bool DataTables::Load(const std::string& dtmPath, const std::string& dttPath) {
 
   std::vector<uint8_t> dtm;
   std::string error;
-  if (!Kivo::ReadFileBytes(Kivo::ToDiskPath(dtmPath), dtm, error)) return fail(dtmPath, error);
+  if (!ReadGameFile(dtmPath, 0, -1, dtm, error)) return fail(dtmPath, error);
   Kivo::DtmHeader header;
   if (!Kivo::ReadDtmHeader(dtm, header, error)) return fail(dtmPath, error);
   if (!Kivo::ReadSceneDirectory(dtm, header, mDirectory, error)) return fail(dtmPath, error);
@@ -90,7 +174,7 @@ bool DataTables::Load(const std::string& dtmPath, const std::string& dttPath) {
   for (size_t i = 0; i < rows.size(); ++i) mImages[i].mRow = std::move(rows[i]);
 
   std::vector<uint8_t> dtt;
-  if (!Kivo::ReadFileBytes(Kivo::ToDiskPath(dttPath), dtt, error)) return fail(dttPath, error);
+  if (!ReadGameFile(dttPath, 0, -1, dtt, error)) return fail(dttPath, error);
   if (dtt.empty()) return fail(dttPath, "the file is empty");
   if (!Kivo::ReadTextTable(dtt, mTexts, error)) return fail(dttPath, error);
 
@@ -102,6 +186,8 @@ bool DataTables::Load(const std::string& dtmPath, const std::string& dttPath) {
 
 void DataTables::Free() {
   ++mGeneration;
+  mReportedFaults.clear();
+  mPlaceholders.clear();
   mDirectory.clear();
   mImages.clear();  // deletes every loaded image
   mTexts.mEntries.clear();
@@ -120,21 +206,34 @@ bool DataTables::LoadScene(const std::string& name, SceneObjectList& list,
   std::vector<uint8_t> block;
   std::string error;
   Kivo::SceneRecord root;
-  if (!ReadFileRange(mDtmPath, entry->mOffset, entry->mSize, block, error) ||
+  if (!ReadGameFile(mDtmPath, entry->mOffset, entry->mSize, block, error) ||
       !Kivo::ReadSceneBlock(block, name, root, error)) {
-    ShowMessage(mDtmPath + ": " + error, "Scene \"" + name + "\"");
+    if (mContentFault) {
+      ReportContentFault("scene \"" + name + "\": " + mDtmPath + ": " + error + "; the screen stays empty");
+    } else {
+      ShowMessage(mDtmPath + ": " + error, "Scene \"" + name + "\"");
+    }
     return false;
   }
+  const std::string outerScene = mBuildScene;
+  const sObj* outerObject = mBuildObject;
+  mBuildScene = name;
   BuildSceneObjects(root, list, observer);
+  mBuildScene = outerScene;
+  mBuildObject = outerObject;
   return true;
 }
 
 const std::string& DataTables::GetText(const std::string& key) const {
   const std::string& text = mTexts.Find(key);
-  if (mLookupMiss && text.empty()) {
+  if ((mLookupMiss || mContentFault) && text.empty() && !key.empty()) {
     bool present = false;
     for (const Kivo::TextEntry& entry : mTexts.mEntries) present = present || entry.mKey == key;
-    if (!present) mLookupMiss(LookupMiss::kTextKey, key);
+    if (!present && mLookupMiss) mLookupMiss(LookupMiss::kTextKey, key);
+    if (!present && mContentFault) {
+      ReportContentFault(
+          FaultContext(key) + "text key \"" + key + "\" is not in the text table; the text stays empty");
+    }
   }
   return text;
 }
@@ -168,12 +267,25 @@ Kivo::DDImage* DataTables::GetTableImage(const std::string& key) {
   ImageSlot* slot = FindSlot(key);
   if (!slot) {
     if (mLookupMiss) mLookupMiss(LookupMiss::kImageKey, key);
-    return nullptr;
+    if (!mContentFault || key.empty()) return nullptr;
+    ReportContentFault(FaultContext(key) + "image key \"" + key +
+                       "\" is not in the image table; a placeholder is drawn");
+    for (auto& [placeholderKey, image] : mPlaceholders) {
+      if (placeholderKey == key) return image.get();
+    }
+    mPlaceholders.emplace_back(key, MakePlaceholder(1, 1));
+    return mPlaceholders.back().second.get();
   }
   if (!slot->mImage && !LoadSlotImage(*slot)) {
-    ShowMessage("Not Found Item!", slot->mRow.mPath);
+    if (mContentFault) {
+      ReportContentFault(FaultContext(key) + "image \"" + key + "\": the file \"" + slot->mRow.mPath +
+                         "\" is missing or does not decode; a placeholder is drawn");
+      slot->mImage = MakePlaceholder(slot->mRow.mColumns, slot->mRow.mRows);
+    } else {
+      ShowMessage("Not Found Item!", slot->mRow.mPath);
+    }
     if (mLookupMiss) mLookupMiss(LookupMiss::kImageFile, key);
-    return nullptr;
+    if (!slot->mImage) return nullptr;
   }
   ++slot->mBorrows;
   return slot->mImage.get();
@@ -192,7 +304,13 @@ void DataTables::PreloadImages(float from, float to) {
   for (ImageSlot& slot : mImages) {
     if (!slot.mImage && slot.mRow.Preload() && !slot.mRow.mPath.empty() &&
         !LoadSlotImage(slot)) {
-      ShowMessage(slot.mRow.mKey + " - resource\n " + slot.mRow.mPath + " - not found", "Error");
+      if (mContentFault) {
+        ReportContentFault("image \"" + slot.mRow.mKey + "\": the file \"" + slot.mRow.mPath +
+                           "\" is missing or does not decode; a placeholder is drawn");
+        slot.mImage = MakePlaceholder(slot.mRow.mColumns, slot.mRow.mRows);
+      } else {
+        ShowMessage(slot.mRow.mKey + " - resource\n " + slot.mRow.mPath + " - not found", "Error");
+      }
     }
     fraction += step;
     if (mLoadingBar) mLoadingBar(from + (to - from) * fraction);
@@ -208,6 +326,12 @@ Kivo::Font* DataTables::ResolveFont(const std::string& fontName) const {
   const int id = FindGameResourceId(fontName);
   if (!IsGameFontId(id)) {
     if (mLookupMiss && !fontName.empty()) mLookupMiss(LookupMiss::kFontName, fontName);
+    if (mContentFault && !fontName.empty()) {
+      ReportContentFault(
+          FaultContext(fontName) + "\"" + fontName +
+          "\" is not a game font (FONT_GENERAL, FONT_GENERAL_BLACK, FONT_STAGE, FONT_TUTORIAL, "
+          "FONT_TEXT); the text is not drawn");
+    }
     return nullptr;
   }
   if (!mFontSource) return nullptr;

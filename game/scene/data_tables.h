@@ -2,8 +2,9 @@
 // "data\\data.dtm" and "data\\data.dtt" at start-up, and the lookups screens and scene
 // objects make: scenes by name (building their object lists), texts and images by key.
 //
-// Both files are read from disk (relative to the working directory, "\" or "/" as
-// separators), never from a pak archive, through the bounded readers of
+// Both files are read through the pak layer (main.pak's entry when the archive holds
+// the name, else the disk file relative to the working directory, "\" or "/" as
+// separators), through the bounded readers of
 // game/scene/formats: a short file, a count or length past the data, or an oversized
 // field is a failure with a message, never a read past the data.
 //
@@ -84,6 +85,34 @@ class DataTables {
   // message if it has one; empty = none registered. Changes no lookup result.
   void SetLookupMissHandler(LookupMissHandler handler) { mLookupMiss = std::move(handler); }
 
+  // Content faults as lines of text, for the game's log. With a handler set, faults in
+  // the data never open a message box: an image key that is not in the table, an image
+  // file that does not load, a text key that is not in the table, an unknown "_sFont",
+  // a scene block that does not read, each become one line naming the scene, object and
+  // property being built ("scene \"Level11\", object \"cup\", \"_keyImg\": ..."), and a
+  // missing image becomes a visible placeholder (a 32 x 32 magenta and black checker,
+  // with the row's cell grid) so that the object can still be seen and clicked. Each
+  // distinct line is reported once per Load. Empty = the behaviour described above.
+  // `newImage` makes the empty image a placeholder is drawn into (the game's display
+  // images); empty = a plain DDImage.
+  using ContentFaultHandler = std::function<void(const std::string& line)>;
+  using ImageFactory = std::function<std::unique_ptr<Kivo::DDImage>()>;
+  void SetContentFaultHandler(ContentFaultHandler handler, ImageFactory newImage = {}) {
+    mContentFault = std::move(handler);
+    mNewImage = std::move(newImage);
+  }
+  // Reports `line` through the content fault handler (once per distinct line), or as a
+  // message when none is set. For faults found outside the tables (a level's values).
+  void ReportContentFault(const std::string& line) const;
+  // The scene and object being built, named in content fault lines; the builder sets
+  // them (null object / empty scene outside a build).
+  void SetBuildContext(const std::string& scene, const sObj* object) {
+    mBuildScene = scene;
+    mBuildObject = object;
+  }
+  const std::string& GetBuildScene() const { return mBuildScene; }
+  const sObj* GetBuildObject() const { return mBuildObject; }
+
   // Appends the objects of scene `name` to list (pre-order, see SceneObjectList). A
   // root of type 0 gives one sObjMain, its children are not built. False, nothing
   // appended, when the name is not in the directory (exact, case-sensitive) or the
@@ -133,6 +162,10 @@ class DataTables {
   ImageSlot* FindSlot(const std::string& key);
   const ImageSlot* FindSlot(const std::string& key) const;
   bool LoadSlotImage(ImageSlot& slot);
+  // "scene \"S\", object \"O\", \"_keyImg\": " for the object being built whose property
+  // holds `value`; "" outside a build.
+  std::string FaultContext(const std::string& value) const;
+  std::unique_ptr<Kivo::DDImage> MakePlaceholder(int columns, int rows) const;
 
   bool mLoaded = false;
   uint32_t mGeneration = 0;
@@ -146,7 +179,21 @@ class DataTables {
   MessageHandler mShowMessage;
   ProgressHandler mLoadingBar;
   LookupMissHandler mLookupMiss;
+  ContentFaultHandler mContentFault;
+  ImageFactory mNewImage;
+  mutable std::vector<std::string> mReportedFaults;  // lines already reported since Load
+  std::vector<std::pair<std::string, std::unique_ptr<Kivo::DDImage>>> mPlaceholders;  // owned;
+                                             // stand-ins for image keys not in the table
+  std::string mBuildScene;
+  const sObj* mBuildObject = nullptr;  // not owned
 };
+
+// Reads `size` bytes (-1: to the end) at `offset` of a game file through the process's
+// pak layer: main.pak's entry when a mounted archive holds the name, else the disk
+// file; without a pak layer (tools, tests) the disk file. False with `error` when the
+// file cannot be opened or is shorter than asked. Any thread.
+bool ReadGameFile(const std::string& path, uint64_t offset, int64_t size, std::vector<uint8_t>& out,
+                  std::string& error);
 
 // The process-wide tables every screen and scene object uses.
 DataTables& GetDataTables();

@@ -116,7 +116,7 @@ bool ParticleSystem::LoadEffect(EffectTemplate& effect, const std::string& path,
   std::string diskPath = path;
   std::replace(diskPath.begin(), diskPath.end(), '\\', '/');
   Kivo::EffectFile file;
-  if (!Kivo::ReadFileBytes(diskPath, bytes, message) || !Kivo::ReadEffectFile(bytes, file, message)) {
+  if (!ReadGameFile(diskPath, 0, -1, bytes, message) || !Kivo::ReadEffectFile(bytes, file, message)) {
     if (error) *error = path + ": " + message;
     return false;
   }
@@ -291,6 +291,15 @@ void ParticleSystem::Reset() {
     if (e.mInUse) e.mTimeLeft = 0;
 }
 
+void ParticleSystem::StopAll() {
+  while (mOldest) Unlink(mOldest);
+  for (CEmmiter& e : mEmitters) {
+    e.mInUse = false;
+    e.mImage = nullptr;
+    e.mRecord = nullptr;
+  }
+}
+
 // [SECTION] Process-wide system
 
 ParticleSystem& GetParticleSystem() {
@@ -299,6 +308,7 @@ ParticleSystem& GetParticleSystem() {
 }
 
 void InitParticleSystem(int particles, int emitters) { GetParticleSystem().Init(particles, emitters); }
+void StopAllParticles() { GetParticleSystem().StopAll(); }
 
 bool LoadEffect(EffectTemplate& effect, const std::string& path) {
   std::string error;

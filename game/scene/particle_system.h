@@ -73,7 +73,7 @@ class ParticleSystem {
   // A second call keeps the pools it already has.
   void Init(int particles, int emitters);
   // Reads the effect file at path ("\\" or "/" separators, relative to the working
-  // directory, never through the pak layer) into effect. False, template left empty and
+  // directory, through the pak layer: ReadGameFile) into effect. False, template left empty and
   // a message in error, when the file cannot be read or does not parse.
   static bool LoadEffect(EffectTemplate& effect, const std::string& path, std::string* error = nullptr);
   // Starts one emitter per record at (x, y); the template, or null when not every record
@@ -87,6 +87,9 @@ class ParticleSystem {
   void Draw(Kivo::Graphics* g);
   // Frees every live particle; every emitter ends at its next update (after any delay).
   void Reset();
+  // Frees every live particle and ends every emitter now, so that no pointer into an
+  // effect template or its images is kept (before templates are loaded again).
+  void StopAll();
 
   // Inspection.
   int GetLiveCount() const { return mLiveCount; }
@@ -115,3 +118,4 @@ EffectTemplate* SpawnEffect(EffectTemplate& effect, float x, float y);
 void UpdateParticles();
 void DrawParticles(Kivo::Graphics* g);
 void ResetParticles();
+void StopAllParticles();

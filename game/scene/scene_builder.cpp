@@ -24,6 +24,8 @@ void BuildObject(SceneObjectList& list, sObj* parent, const Kivo::SceneRecord& r
                  const SceneBuildObserver& observer) {
   std::unique_ptr<sObj> object = CreateSceneObject(record.mTypeCode);
   FillFromRecord(*object, record, parent);
+  // Content faults met while the object reads its properties name it.
+  GetDataTables().SetBuildContext(GetDataTables().GetBuildScene(), object.get());
   object->ParseProperties();
   object->OnBuilt();
   sObj* self = object.get();
@@ -65,5 +67,10 @@ void BuildSceneObjects(const Kivo::SceneRecord& root, SceneObjectList& list,
     if (observer) observer(*self);
     return;
   }
+  // The build context names the object being built only while it is built: no pointer
+  // to an object outlives this call.
+  DataTables& tables = GetDataTables();
+  const sObj* outer = tables.GetBuildObject();
   BuildObject(list, nullptr, root, observer);
+  tables.SetBuildContext(tables.GetBuildScene(), outer);
 }

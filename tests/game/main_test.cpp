@@ -34,10 +34,11 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-// Starts the game with a private config and runtime folder; stderr goes to a file.
+// Starts the game with a private config, data and runtime folder and the switch `extra`
+// (none when empty); stdout and stderr go to a file.
 // soundDrivers: OpenAL Soft's driver list ("null": a silent device that works).
 pid_t StartGame(const std::string& binary, const TempDir& dir, const std::string& errFile,
-                const char* soundDrivers = "null") {
+                const std::string& extra = "", const char* soundDrivers = "null") {
   pid_t pid = fork();
   if (pid != 0) return pid;
   int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -53,7 +54,11 @@ pid_t StartGame(const std::string& binary, const TempDir& dir, const std::string
   setenv("XDG_CACHE_HOME", dir.File("cache").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", dir.File("run").c_str(), 1);
   std::string changeDir = "-changedir=" + dir.File("game");
-  execl(binary.c_str(), binary.c_str(), changeDir.c_str(), static_cast<char*>(nullptr));
+  if (extra.empty()) {
+    execl(binary.c_str(), binary.c_str(), changeDir.c_str(), static_cast<char*>(nullptr));
+  } else {
+    execl(binary.c_str(), binary.c_str(), changeDir.c_str(), extra.c_str(), static_cast<char*>(nullptr));
+  }
   _exit(127);
 }
 
@@ -152,7 +157,7 @@ TEST(GameProcessTest, WithoutASoundDeviceRunsSilentAndSaysSoOnce) {
   ASSERT_EQ(mkdir(dir.File("config").c_str(), 0700), 0);
   ASSERT_EQ(mkdir(dir.File("run").c_str(), 0700), 0);
   // A driver list naming no driver this library has: no device opens.
-  pid_t game = StartGame(binary, dir, dir.File("game.err"), "no-such-driver");
+  pid_t game = StartGame(binary, dir, dir.File("game.err"), "", "no-such-driver");
   ASSERT_GT(game, 0);
   // The game log appears once start-up reached the save files (signals are handled by
   // then, and sound was tried); the loop then runs for two seconds.
@@ -169,6 +174,64 @@ TEST(GameProcessTest, WithoutASoundDeviceRunsSilentAndSaysSoOnce) {
     ++said;
   EXPECT_EQ(said, 1u) << err;
   EXPECT_GT(Field(err, "Update Count"), 0) << "the game ran: " << err;
+}
+
+// Polls `file` until it holds `text` or `limit` passes; true when it appeared.
+bool WaitForText(const std::string& file, const std::string& text, std::chrono::milliseconds limit) {
+  auto end = Clock::now() + limit;
+  while (Clock::now() < end) {
+    if (ReadFile(file).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+TEST(GameProcessTest, LevelSwitchStartsThatLevelWithAThrowawayProfile) {
+  const std::string binary = std::string(KIVO_BINARY_DIR) + "/bin/kivo";
+  if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "build the kivo target first";
+  const std::string content = KIVO_CONTENT_TREE "/game/data";
+  if (access((content + "/data.dtm").c_str(), R_OK) != 0) GTEST_SKIP() << "no game data in " << content;
+  struct Case {
+    const char* mSwitch;
+    const char* mStarted;  // the line the game prints when the level is up; null: refused
+    const char* mRefusal;  // the start error when refused
+  } cases[] = {
+      {"-level=1,1", "kivo: level \"Level11\" started", nullptr},
+      {"-level=2,2", "kivo: level \"Level22\" started", nullptr},
+      {"-bonus=1,4", "kivo: level \"LevelBonus14\" started", nullptr},
+      {"-level=1,4", nullptr, "-level=1,4: the game data has no scene \"Level14\""},  // a bonus position
+      {"-level=9,9", nullptr, "no scene \"Level99\""},
+      {"-level=one", nullptr, "give the location and level as two numbers"},
+      {"-bonus=1,0", nullptr, "give the location and level as two numbers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mSwitch);
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.File("game").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(content.c_str(), dir.File("game/data").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.File("config").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.File("run").c_str(), 0700), 0);
+    // A player's own profile, which the run must leave as it is.
+    { std::ofstream(dir.File("game/profile.dat"), std::ios::binary) << "player's own bytes"; }
+    const std::string out = dir.File("out.txt");
+    pid_t pid = StartGame(binary, dir, out, c.mSwitch);
+    ASSERT_GT(pid, 0);
+    if (c.mStarted == nullptr) {
+      EXPECT_EQ(WaitFor(pid, std::chrono::seconds(20)), 1) << ReadFile(out);
+      EXPECT_NE(ReadFile(out).find(c.mRefusal), std::string::npos) << ReadFile(out);
+    } else {
+      // Generous limit for a loaded machine; the opening time itself is measured by hand.
+      EXPECT_TRUE(WaitForText(out, c.mStarted, std::chrono::seconds(60))) << ReadFile(out);
+      kill(pid, SIGTERM);
+      EXPECT_EQ(WaitFor(pid, std::chrono::seconds(15)), 0) << ReadFile(out);
+    }
+    EXPECT_EQ(ReadFile(dir.File("game/profile.dat")), "player's own bytes") << "the player's profile is untouched";
+    EXPECT_NE(access(dir.File("game/data.dat").c_str(), F_OK), 0) << "no best times written";
+    EXPECT_NE(access(dir.File("game/game.log").c_str(), F_OK), 0) << "no game log made";
+    const std::string saves = dir.File("share/Kivo/Lantern Trail/");
+    for (const char* file : {"profile.dat", "data.dat", "game.log"})
+      EXPECT_NE(access((saves + file).c_str(), F_OK), 0) << file << " in the player's save folder";
+  }
 }
 
 }  // namespace

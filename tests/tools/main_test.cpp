@@ -30,6 +30,13 @@ TEST(KivoToolDispatch, ExitStatusAndOutputPerInvocation) {
       {"version --help", 0, "usage: kivo-tool version"},
       {"", 2, "usage: kivo-tool <command>"},
       {"no-such-command", 2, "unknown command 'no-such-command'"},
+      // A command family alone, with --help or with an unknown word lists its commands.
+      {"data --help", 0, "  data compile "},
+      {"data", 2, "  data check "},
+      {"data bogus", 2, "unknown command 'data bogus'"},
+      {"pak -h", 0, "  pak list "},
+      // A face the system does not have is an error, not a quiet stand-in.
+      {"font render 'No Such Face Kivo' hi /nonexistent/out.png", 1, "no installed face is named \"No Such Face Kivo\""},
   };
   for (const Case& c : cases) {
     RunResult r = RunTool(c.args);

@@ -22,6 +22,7 @@
 #include "game/scene/data_tables.h"
 #include "game/scene/formats/scene_table.h"
 #include "game/scene/game_resource_keys.h"
+#include "game/scene/particle_system.h"
 #include "game/scene/s_obj.h"
 #include "game/scene/s_obj_list_controls.h"
 #include "tools/preview/preview_screen.h"
@@ -356,6 +357,20 @@ bool RenderScenePreview(const std::string& dataDir, const std::string& sceneName
     }
   }
 
+  const bool isLevel = name.rfind("Level", 0) == 0;
+  const bool isBonus = name.rfind("LevelBonus", 0) == 0;
+  size_t panelStart = objects.size();
+  if (options.mPanel && isLevel) {
+    const std::string panel = isBonus ? "mnTopGameBonus" : "mnTopGame";
+    if (!tables.SceneExists(panel)) {
+      diags.Warning(dtmPath, 0, "--panel: the panel scene \"" + panel + "\" is missing");
+    } else if (!session.Build(panel, &error)) {
+      diags.Warning(dtmPath, 0, error);
+    } else {
+      session.AttachAsAScreen();
+    }
+  }
+
   PreviewScreen screen;
   screen.Create(kPreviewWidth, kPreviewHeight);
   std::fill_n(screen.GetBits(), pixelCount, 0xFF000000u);
@@ -363,6 +378,48 @@ bool RenderScenePreview(const std::string& dataDir, const std::string& sceneName
   Graphics g(&screen);
   g.SetColorizeImages(true);
   for (auto& object : objects) object->Draw(&g);
+  g.SetColorizeImages(false);
+
+  if (options.mTimeSeconds >= 0) {
+    std::vector<ScenePreviewOptions::Effect> effects = options.mEffects;
+    if (isLevel) effects.insert(effects.begin(), {"magicrain2", 100, 50});  // what a level starts
+    ParticleSystem particles;
+    particles.Init(4000, 300);
+    std::vector<std::unique_ptr<EffectTemplate>> templates;
+    for (const ScenePreviewOptions::Effect& e : effects) {
+      auto effect = std::make_unique<EffectTemplate>();
+      const std::string path = (fs::path(gameDir) / "data" / "effect" / (e.mName + ".eff")).string();
+      std::string why;
+      if (!ParticleSystem::LoadEffect(*effect, path, &why)) {
+        diags.Warning(path, 0, "effect \"" + e.mName + "\" is not drawn: " + why);
+        continue;
+      }
+      if (!particles.Spawn(*effect, e.mX, e.mY)) {
+        diags.Warning(path, 0, "effect \"" + e.mName + "\" does not start (an emitter without an image)");
+      }
+      templates.push_back(std::move(effect));
+    }
+    const int updates = static_cast<int>(options.mTimeSeconds * 100.0f + 0.5f);
+    for (int i = 0; i < updates; ++i) particles.Update();
+    particles.Draw(&g);
+  }
+
+  if (panelStart < objects.size()) {
+    // The play area: the screen minus the panel's box (the panel root's quad), on the
+    // side the panel leaves free.
+    const SceneQuad& q = objects[panelStart]->mQuad;
+    const float x0 = std::min({q.x1, q.x2, q.x3, q.x4}), y0 = std::min({q.y1, q.y2, q.y3, q.y4});
+    const float x1 = std::max({q.x1, q.x2, q.x3, q.x4});
+    float ax = 0, ay = 0, aw = kPreviewWidth, ah = kPreviewHeight;
+    if (x1 - x0 >= kPreviewWidth - 1) {
+      ah = y0 > 0 ? y0 : kPreviewHeight;  // a panel across the bottom
+    } else if (x0 > 0) {
+      aw = x0;  // a panel down the right side
+    }
+    const SceneQuad area{ax, ay, ax + aw - 1, ay, ax + aw - 1, ay + ah - 1, ax, ay + ah - 1};
+    std::unique_ptr<SysFont> label = std::make_unique<SysFont>(7, "DejaVu Sans");
+    DrawOutline(g, label->IsValid() ? label.get() : nullptr, area, "play area", Color(255, 255, 0));
+  }
   DrawOutlines(g, objects, options.mOutlineAll);
 
   std::copy_n(screen.GetBits(), pixelCount, canvas.GetBits());

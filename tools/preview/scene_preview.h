@@ -20,7 +20,8 @@
 // that is one of the game's font keys ("FONT_GENERAL", "FONT_GENERAL_BLACK", "FONT_STAGE",
 // "FONT_TUTORIAL", "FONT_TEXT") is looked up by that id in the manifest "data/data.xml"
 // of the game folder; other names draw no text, as in the game. Files are read from disk,
-// never from a pak archive. Everything the game would miss (image key, file, text key,
+// never from a pak archive (the data tables and effects through the pak layer when the
+// process has one, which kivo-tool does not). Everything the game would miss (image key, file, text key,
 // font) is reported as a warning naming the scene and object.
 //
 // Uses the process-wide scene tables (GetDataTables) for the time of the call and leaves
@@ -29,6 +30,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/graphics/memory_image.h"
 #include "engine/base/diagnostics.h"
@@ -46,6 +48,19 @@ struct ScenePreviewOptions {
   float mProgressValue = 0.5f;
   // Outline and name every object, not only records without a class.
   bool mOutlineAll = false;
+  // Levels ("Level..." and "LevelBonus..." scenes): also draw the panel the level shows
+  // over the scene ("mnTopGame", or "mnTopGameBonus" for bonus levels) and outline the
+  // play area (the screen minus the panel) in yellow.
+  bool mPanel = false;
+  // When >= 0: the particle effects the scene's screen starts when it opens (a level:
+  // "magicrain2" at 100, 50; plus mEffects) are run for this many seconds of game time
+  // (100 updates per second) and drawn on top. Effect files: GAME_DIR/data/effect/.
+  float mTimeSeconds = -1;
+  struct Effect {
+    std::string mName;  // file stem in data/effect
+    float mX = 0, mY = 0;  // px
+  };
+  std::vector<Effect> mEffects;
 };
 
 // Draws the scene named `sceneName` (UTF-8; compared with the directory's names after

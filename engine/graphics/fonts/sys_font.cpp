@@ -31,6 +31,10 @@ SysFont::~SysFont() = default;
 
 bool SysFont::IsValid() const { return mRasterizer->IsOpen(); }
 
+bool SysFont::IsRequestedFace() const { return mRasterizer->MatchedRequestedFamily(); }
+
+const std::string& SysFont::SubstituteFamily() const { return mRasterizer->GetFamilyName(); }
+
 Font* SysFont::Duplicate() const {
   auto* copy = new SysFont(mPointSize, mFace, mBold, mItalic, mUnderline);
   copy->mShadow = mShadow;

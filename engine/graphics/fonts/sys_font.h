@@ -40,6 +40,10 @@ class SysFont : public Font {
   static int PointsToPixels(int pointSize);
 
   bool IsValid() const;
+  // True when the face drawn is of the family asked for; false when the system
+  // substituted another one (SubstituteFamily() names it) or nothing was opened.
+  bool IsRequestedFace() const;
+  const std::string& SubstituteFamily() const;
   const std::string& GetErrorText() const { return mErrorText; }
   int GetPixelHeight() const { return mPixelHeight; }
 

@@ -9,6 +9,7 @@
 #include FT_STROKER_H
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -35,6 +36,8 @@ struct GlyphRasterizer::Impl {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   std::string path;
+  std::string family;         // the chosen face's first family name
+  bool familyMatched = false;  // the chosen face lists the requested family
   std::unique_ptr<CodePage> codePage;
   bool emboldenSynth = false;
   bool slantSynth = false;
@@ -80,6 +83,13 @@ const std::string& GlyphRasterizer::GetFilePath() const {
   return mImpl ? mImpl->path : kEmpty;
 }
 
+const std::string& GlyphRasterizer::GetFamilyName() const {
+  static const std::string kEmpty;
+  return mImpl ? mImpl->family : kEmpty;
+}
+
+bool GlyphRasterizer::MatchedRequestedFamily() const { return mImpl && mImpl->familyMatched; }
+
 bool GlyphRasterizer::Open(const std::string& family, bool bold, bool italic, bool underline,
                            int pixelHeight, std::string* error, const std::string& codePage) {
   mImpl.reset();
@@ -115,6 +125,20 @@ bool GlyphRasterizer::Open(const std::string& family, bool bold, bool italic, bo
       FcChar8* file = nullptr;
       if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
         impl->path = reinterpret_cast<const char*>(file);
+      // Family names compare as fontconfig does: case and spaces ignored.
+      auto folded = [](const std::string& name) {
+        std::string out;
+        for (char c : name) {
+          if (c != ' ') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return out;
+      };
+      FcChar8* name = nullptr;
+      for (int n = 0; FcPatternGetString(match, FC_FAMILY, n, &name) == FcResultMatch && name; ++n) {
+        const std::string got = reinterpret_cast<const char*>(name);
+        if (n == 0) impl->family = got;
+        impl->familyMatched = impl->familyMatched || folded(got) == folded(family);
+      }
       FcPatternGetInteger(match, FC_INDEX, 0, &index);
       FcPatternGetInteger(match, FC_WEIGHT, 0, &gotWeight);
       FcPatternGetInteger(match, FC_SLANT, 0, &gotSlant);

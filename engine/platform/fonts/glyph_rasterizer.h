@@ -59,6 +59,11 @@ class GlyphRasterizer {
   bool IsOpen() const;
   // The file fontconfig chose (for diagnostics); empty when closed.
   const std::string& GetFilePath() const;
+  // The chosen face's family name; empty when closed or opened from a file.
+  const std::string& GetFamilyName() const;
+  // True when Open found a face of the family asked for, false when fontconfig
+  // substituted another (or the rasterizer is closed or opened from a file).
+  bool MatchedRequestedFamily() const;
 
   // Rounded face metrics at the opened size, px. Height = ascent + descent.
   int GetAscent() const;

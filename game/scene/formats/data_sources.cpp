@@ -35,9 +35,13 @@ bool SameBits(const std::array<float, 8>& a, const std::array<float, 8>& b) {
 }
 
 bool RecordFromSource(const SourceValue& v, SourceContext& ctx, const std::string& scene, int depth,
-                      SceneRecord& out) {
-  const std::string what = "object";
+                      SceneRecord& out, std::vector<RecordSource>* lines) {
   if (!ctx.Expect(v, Kind::kObject, "a scene object")) return false;
+  size_t lineIndex = 0;
+  if (lines) {
+    lineIndex = lines->size();
+    lines->push_back({v.mLine, 0, {}});
+  }
   if (depth > kDtmMaxDepth) {
     ctx.Error(v.mLine, "objects nest deeper than " + std::to_string(kDtmMaxDepth));
     return false;
@@ -85,8 +89,10 @@ bool RecordFromSource(const SourceValue& v, SourceContext& ctx, const std::strin
     ctx.Error(rect->mLine, where + " has both \"quad\" and \"rect\"; give one");
     ok = false;
   } else if (quad) {
+    if (lines) (*lines)[lineIndex].mQuadLine = quad->mLine;
     ok = ctx.Floats(*quad, 8, where + " quad", out.mQuad.data()) && ok;
   } else if (rect) {
+    if (lines) (*lines)[lineIndex].mQuadLine = rect->mLine;
     float r[4] = {};
     if (ctx.Floats(*rect, 4, where + " rect [x, y, width, height]", r)) {
       out.mQuad = RectToQuad(r[0], r[1], r[2], r[3]);
@@ -116,6 +122,7 @@ bool RecordFromSource(const SourceValue& v, SourceContext& ctx, const std::strin
         }
         ok = good && ok;
         out.mProperties.push_back(std::move(p));
+        if (lines) (*lines)[lineIndex].mPropertyLines.push_back(m.mLine);
       }
       if (out.mProperties.size() > 0xFFFF) {
         ctx.Error(props->mLine, where + " has more than 65535 properties");
@@ -133,7 +140,7 @@ bool RecordFromSource(const SourceValue& v, SourceContext& ctx, const std::strin
       }
       out.mChildren.resize(children->mItems.size());
       for (size_t i = 0; i < children->mItems.size(); ++i) {
-        ok = RecordFromSource(children->mItems[i], ctx, scene, depth + 1, out.mChildren[i]) && ok;
+        ok = RecordFromSource(children->mItems[i], ctx, scene, depth + 1, out.mChildren[i], lines) && ok;
       }
     } else {
       ok = false;
@@ -238,7 +245,7 @@ void AddFile(std::vector<PendingFile>& files, const std::string& path, const std
 
 }  // namespace
 
-bool SceneFromSource(const SourceValue& doc, SourceContext& ctx, Scene& out) {
+bool SceneFromSource(const SourceValue& doc, SourceContext& ctx, Scene& out, SceneSource* lines) {
   if (!ctx.Expect(doc, Kind::kObject, "a scene file")) return false;
   bool ok = ctx.OnlyMembers(doc, {"scene", "root"}, "a scene file");
   const SourceValue* name = doc.Find("scene");
@@ -252,7 +259,12 @@ bool SceneFromSource(const SourceValue& doc, SourceContext& ctx, Scene& out) {
                                " bytes in the game's code page; the directory holds 23");
     ok = false;
   }
-  return RecordFromSource(*root, ctx, out.mName, 0, out.mRoot) && ok;
+  if (lines) {
+    lines->mFile = ctx.File();
+    lines->mLine = name->mLine;
+    lines->mRecords.clear();
+  }
+  return RecordFromSource(*root, ctx, out.mName, 0, out.mRoot, lines ? &lines->mRecords : nullptr) && ok;
 }
 
 bool SceneToSource(const Scene& scene, const std::string& file, Diagnostics& diags, std::string& json) {
@@ -314,6 +326,16 @@ bool ImagesFromSource(const SourceValue& doc, SourceContext& ctx, std::string& t
         current.mPreload = p->mBool ? "1" : "0";
       } else {
         text("preload", current.mPreload);
+        // The game preloads unless the text is exactly "0": a text that reads as "no"
+        // would silently mean the opposite.
+        std::string lower = current.mPreload;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower == "false" || lower == "no" || lower == "off") {
+          ctx.Error(p->mLine, "image preload is the text \"" + current.mPreload +
+                                  "\", which the game reads as preload (only \"0\" turns it off); write "
+                                  "false without quotes");
+          ok = false;
+        }
       }
     }
     if (const SourceValue* c = r.Find("columns")) ok = ctx.Int32(*c, "image columns", current.mColumns) && ok;
@@ -396,8 +418,12 @@ bool TextsToSource(const TextTable& table, const std::string& file, Diagnostics&
   return ok;
 }
 
-bool CompileDataSources(const std::string& srcDir, const std::string& outDir, Diagnostics& diags) {
+bool LoadDataSources(const std::string& srcDir, DataSet& out, DataSourceMap& map, Diagnostics& diags) {
+  const int errorsBefore = diags.ErrorCount();
+  out = DataSet{};
+  map = DataSourceMap{};
   const std::string mainPath = Join(srcDir, "main.json");
+  map.mMainFile = mainPath;
   SourceContext mainCtx(mainPath, diags);
   SourceValue main;
   if (!mainCtx.Load(main) || !mainCtx.Expect(main, Kind::kObject, "main.json")) return false;
@@ -426,71 +452,99 @@ bool CompileDataSources(const std::string& srcDir, const std::string& outDir, Di
     std::sort(effectFiles.begin(), effectFiles.end());
   }
 
-  SceneTable table;
-  std::vector<int> sceneLines;
+  SceneTable& table = out.mTable;
   for (const std::string& rel : sceneFiles) {
     SourceContext ctx(Join(srcDir, rel), diags);
     SourceValue doc;
     Scene scene;
-    if (!ctx.Load(doc) || !SceneFromSource(doc, ctx, scene)) continue;
+    SceneSource lines;
+    if (!ctx.Load(doc) || !SceneFromSource(doc, ctx, scene, &lines)) continue;
     for (size_t i = 0; i < table.mScenes.size(); ++i) {
       if (table.mScenes[i].mName == scene.mName) {
-        const SourceValue* n = doc.Find("scene");
-        ctx.Error(n ? n->mLine : 0, "scene \"" + n->mText + "\" is defined twice (also in " +
-                                        sceneFiles[i] + "); the game would only ever find the first");
+        ctx.Error(lines.mLine, "scene \"" + doc.Find("scene")->mText + "\" is defined twice (also in " +
+                                   map.mScenes[i].mFile + "); the game would only ever find the first");
       }
     }
     table.mScenes.push_back(std::move(scene));
+    map.mScenes.push_back(std::move(lines));
   }
   {
-    SourceContext ctx(Join(srcDir, imagesFile), diags);
+    map.mImagesFile = Join(srcDir, imagesFile);
+    SourceContext ctx(map.mImagesFile, diags);
     SourceValue doc;
-    if (ctx.Load(doc)) ImagesFromSource(doc, ctx, table.mImageTableName, table.mImages);
+    if (ctx.Load(doc)) {
+      ImagesFromSource(doc, ctx, table.mImageTableName, table.mImages);
+      if (const SourceValue* rows = doc.Find("rows")) {
+        for (const SourceValue& r : rows->mItems) map.mImageRowLines.push_back(r.mLine);
+      }
+    }
   }
-  TextTable texts;
   {
-    SourceContext ctx(Join(srcDir, textsFile), diags);
+    map.mTextsFile = Join(srcDir, textsFile);
+    SourceContext ctx(map.mTextsFile, diags);
     SourceValue doc;
-    if (ctx.Load(doc)) TextsFromSource(doc, ctx, texts);
+    if (ctx.Load(doc)) {
+      TextsFromSource(doc, ctx, out.mTexts);
+      for (const SourceMember& m : doc.mMembers) map.mTextLines.push_back(m.mLine);
+    }
   }
-  std::vector<PendingFile> files;
   std::set<std::string> effectNames;
   for (const std::string& rel : effectFiles) {
     SourceContext ctx(Join(srcDir, rel), diags);
     SourceValue doc;
-    EffectFile effect;
-    std::string stem = fs::path(rel).stem().string();
-    if (!effectNames.insert(stem).second) {
-      diags.Error(mainPath, 0, "two effect sources are named \"" + stem + "\"; their outputs would collide");
+    CompiledEffect effect;
+    effect.mName = fs::path(rel).stem().string();
+    if (!effectNames.insert(effect.mName).second) {
+      diags.Error(mainPath, 0, "two effect sources are named \"" + effect.mName + "\"; their outputs would collide");
       continue;
     }
-    if (!ctx.Load(doc) || !EffectFromSource(doc, ctx, effect)) continue;
-    PendingFile f{Join(outDir, "effect/" + stem + ".eff"), {}};
+    if (!ctx.Load(doc) || !EffectFromSource(doc, ctx, effect.mEffect)) continue;
+    std::vector<uint8_t> bytes;
     std::string error;
-    if (!WriteEffectFile(effect, f.mBytes, error)) {
+    if (!WriteEffectFile(effect.mEffect, bytes, error)) {
       ctx.Error(0, error);
       continue;
     }
-    files.push_back(std::move(f));
+    out.mEffects.push_back(std::move(effect));
+    map.mEffectFiles.push_back(ctx.File());
   }
-  if (diags.HasErrors()) return false;
+  return diags.ErrorCount() == errorsBefore;
+}
 
+bool WriteCompiledData(const DataSet& data, const std::string& outDir, Diagnostics& diags) {
+  std::vector<PendingFile> files;
   std::string error;
   PendingFile dtm{Join(outDir, "data.dtm"), {}}, dtt{Join(outDir, "data.dtt"), {}};
-  if (!WriteSceneTable(table, dtm.mBytes, error)) {
-    diags.Error(srcDir, 0, error);
+  if (!WriteSceneTable(data.mTable, dtm.mBytes, error)) {
+    diags.Error(Join(outDir, "data.dtm"), 0, error);
     return false;
   }
-  if (!WriteTextTable(texts, dtt.mBytes, error)) {
-    diags.Error(Join(srcDir, textsFile), 0, error);
+  if (!WriteTextTable(data.mTexts, dtt.mBytes, error)) {
+    diags.Error(Join(outDir, "data.dtt"), 0, error);
     return false;
   }
-  files.insert(files.begin(), {std::move(dtm), std::move(dtt)});
+  files.push_back(std::move(dtm));
+  files.push_back(std::move(dtt));
+  for (const CompiledEffect& e : data.mEffects) {
+    PendingFile f{Join(outDir, "effect/" + e.mName + ".eff"), {}};
+    if (!WriteEffectFile(e.mEffect, f.mBytes, error)) {
+      diags.Error(f.mPath, 0, error);
+      return false;
+    }
+    files.push_back(std::move(f));
+  }
   if (!WriteFilesAtomically(files, error)) {
     diags.Error(outDir, 0, error);
     return false;
   }
   return true;
+}
+
+bool CompileDataSources(const std::string& srcDir, const std::string& outDir, Diagnostics& diags) {
+  DataSet data;
+  DataSourceMap map;
+  if (!LoadDataSources(srcDir, data, map, diags) || diags.HasErrors()) return false;
+  return WriteCompiledData(data, outDir, diags);
 }
 
 bool DecompileData(const std::string& dataDir, const std::string& outSrcDir, Diagnostics& diags) {

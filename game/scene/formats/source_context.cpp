@@ -6,6 +6,16 @@
 #include "game/scene/formats/file_io.h"
 
 namespace Kivo {
+namespace {
+
+// "an array", "an object", "a string"; "null" stays bare.
+std::string WithArticle(const char* kind) {
+  const std::string k = kind;
+  if (k == "null") return k;
+  return (k[0] == 'a' || k[0] == 'o' ? "an " : "a ") + k;
+}
+
+}  // namespace
 
 bool SourceContext::Load(SourceValue& root) {
   std::string text, error;
@@ -25,7 +35,7 @@ bool SourceContext::Expect(const SourceValue& v, SourceValue::Kind kind, const s
   if (v.mKind == kind) return true;
   SourceValue probe;
   probe.mKind = kind;
-  Error(v.mLine, what + " must be a " + probe.KindName() + ", not a " + v.KindName());
+  Error(v.mLine, what + " must be " + WithArticle(probe.KindName()) + ", not " + WithArticle(v.KindName()));
   return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -110,6 +111,12 @@ class TreeBuilder {
     size_t cut = what.find("] ");
     mError = cut == std::string::npos ? what : what.substr(cut + 2);
     mErrorLine = Line();
+    // Trailing commas are refused (the sources are JSON plus comments), with a message
+    // that says so instead of the parser's "unexpected '}'".
+    if (const char closer = LastTokenAfterComma()) {
+      mError = std::string("a comma before '") + closer +
+               "' (a trailing comma); JSON allows none after the last member or item, remove it";
+    }
     return false;
   }
 
@@ -122,6 +129,41 @@ class TreeBuilder {
     size_t pos = *mLast ? static_cast<size_t>(*mLast - mText.data()) : 0;
     return 1 + static_cast<int>(std::lower_bound(mNewlines.begin(), mNewlines.end(), pos) -
                                 mNewlines.begin());
+  }
+  // When the parser stopped at a '}' or ']' whose previous token (comments and blanks
+  // skipped) is a comma, that bracket; else 0.
+  char LastTokenAfterComma() const {
+    if (!*mLast) return 0;
+    size_t stop = static_cast<size_t>(*mLast - mText.data());
+    if (stop >= mText.size()) stop = mText.size() - 1;
+    // The parser's position is at or just past the offending bracket.
+    size_t at = stop;
+    while (at > 0 && mText[at] != '}' && mText[at] != ']' && stop - at < 2) --at;
+    if (mText[at] != '}' && mText[at] != ']') return 0;
+    char previous = 0;
+    bool inString = false;
+    for (size_t i = 0; i < at; ++i) {
+      const char c = mText[i];
+      if (inString) {
+        if (c == '\\') {
+          ++i;
+        } else if (c == '"') {
+          inString = false;
+          previous = '"';
+        }
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '/' && i + 1 < at && mText[i + 1] == '/') {
+        while (i < at && mText[i] != '\n') ++i;
+      } else if (c == '/' && i + 1 < at && mText[i + 1] == '*') {
+        i += 2;
+        while (i + 1 < at && !(mText[i] == '*' && mText[i + 1] == '/')) ++i;
+        ++i;
+      } else if (!std::isspace(static_cast<unsigned char>(c))) {
+        previous = c;
+      }
+    }
+    return previous == ',' ? mText[at] : 0;
   }
   bool Fail(const std::string& message) {
     mError = message;

@@ -22,6 +22,7 @@
 #include "engine/platform/sdl/sdl_platform.h"
 #include "game/gameplay/game_app.h"
 #include "game/gameplay/game_random.h"
+#include "game/levels/c_game.h"
 #include "game/levels/c_game_bonus.h"
 #include "game/persistence/player_profiles.h"
 #include "game/scene/data_tables.h"
@@ -333,6 +334,34 @@ TEST_F(ScreenChangeTest, MissingLevelRecordIsReportedAndShowsTheMap) {
   EXPECT_EQ(mApp->GetFade()->mNewSlot, SCREEN_MAP) << "the map gets the focus after the fade";
   EXPECT_NE(err.find("Level15"), std::string::npos) << "stderr: " << err;
   EXPECT_NE(err.find("LevelBonus15"), std::string::npos) << "stderr: " << err;
+}
+
+// Alt+R (developer keys on) reloads the tables while a level or a menu shows: the screen
+// is built again from the new tables, nothing borrowed from the old ones is kept (the
+// sanitizer build catches a stale image or effect record), and the game runs on.
+TEST_F(ScreenChangeTest, ReloadRebuildsTheShowingScreenFromFreshTables) {
+  CBaseMenu* level = StartAtLevel(&mNullPlatform, 0, 0);
+  ASSERT_NE(level, nullptr);
+  const uint32_t generation = GetDataTables().GetGeneration();
+  mApp->ReloadContent();
+  EXPECT_NE(GetDataTables().GetGeneration(), generation) << "the tables were read again";
+  CBaseMenu* again = mApp->GetScreen(SCREEN_LEVEL);
+  ASSERT_NE(again, nullptr) << "the level shows again";
+  EXPECT_NE(dynamic_cast<CGame*>(again), nullptr);
+  EXPECT_GT(RunningEmitters("magicrain2"), 0) << "the rebuilt level started its effect from the reloaded template";
+  EffectTemplate* fw1 = mApp->GetEffect("fw1");
+  ASSERT_NE(fw1, nullptr);
+  for (Kivo::DDImage* image : fw1->mImages) EXPECT_NE(image, nullptr) << "effect images from the new tables";
+  for (int i = 0; i < 200; ++i) {
+    mApp->UpdateApp();
+    mApp->DrawFrame();
+  }
+  // From the map as well: the map is built again.
+  SwitchThroughFade(SCREEN_MAP, SCREEN_LEVEL, 0);
+  mApp->ReloadContent();
+  EXPECT_NE(dynamic_cast<CMapMenu*>(mApp->GetScreen(SCREEN_MAP)), nullptr);
+  EXPECT_EQ(mApp->GetScreen(SCREEN_LEVEL), nullptr);
+  for (int i = 0; i < 50; ++i) mApp->UpdateApp();
 }
 
 // Leaves and particles draw from the game's generator: every draw advances its state as

@@ -255,6 +255,45 @@ TEST_F(SceneTest, TableImagesLoadOnFirstUseAndGoWithTheirLastBorrower) {
   EXPECT_EQ(mMessages[0], std::make_pair(std::string("Not Found Item!"), std::string("ui/gone.png")));
 }
 
+// With a content fault handler (the game's), faults become one line each, naming the
+// scene, object and property, never a message box, and a missing image is a placeholder.
+TEST_F(SceneTest, ContentFaultsAreLinesAndMissingImagesPlaceholders) {
+  Kivo::SceneTable t = MenuTable();
+  t.mScenes.push_back({"mnBroken", Record("root", 2, 0, 0, 800, 600, {},
+                                          {Record("sprGone", 3, 0, 0, 10, 10, {{"_keyImg", "gone"}}),
+                                           Record("sprTypo", 3, 0, 0, 10, 10, {{"_keyImg", "bakc"}}),
+                                           Record("txtTypo", 5, 0, 0, 10, 10, {{"_keyText", "titel"}})})});
+  t.mImages = {ImageRowOf("gone", "ui/gone.png", "0", 2, 1)};
+  ASSERT_TRUE(LoadTables(t, {}));
+  std::vector<std::string> lines;
+  GetDataTables().SetContentFaultHandler([&lines](const std::string& line) { lines.push_back(line); });
+  SceneObjectList list;
+  ASSERT_TRUE(GetDataTables().LoadScene("mnBroken", list));
+  SceneObjectList twice;
+  ASSERT_TRUE(GetDataTables().LoadScene("mnBroken", twice));
+  EXPECT_TRUE(mMessages.empty()) << "no message box for content";
+  const char* expected[] = {
+      "scene \"mnBroken\", object \"sprGone\", \"_keyImg\": image \"gone\": the file \"ui/gone.png\" is missing",
+      "scene \"mnBroken\", object \"sprTypo\", \"_keyImg\": image key \"bakc\" is not in the image table",
+      "scene \"mnBroken\", object \"txtTypo\", \"_keyText\": text key \"titel\" is not in the text table",
+  };
+  ASSERT_EQ(lines.size(), 3u) << "one line per fault, not per build";
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+  auto* gone = dynamic_cast<sObjSprite*>(FindObject(list, "sprGone"));
+  auto* typo = dynamic_cast<sObjSprite*>(FindObject(list, "sprTypo"));
+  ASSERT_NE(gone, nullptr);
+  ASSERT_NE(typo, nullptr);
+  ASSERT_NE(gone->mImage, nullptr) << "a placeholder stands in for the file";
+  ASSERT_NE(typo->mImage, nullptr) << "and for the key";
+  EXPECT_EQ(gone->mImage->mNumCols, 2) << "with the row's grid";
+  EXPECT_EQ(gone->mImage->GetWidth(), 64);
+  EXPECT_EQ(gone->mImage->GetBits()[0], 0xFFFF00FFu) << "magenta and black checker";
+  EXPECT_EQ(gone->mImage->GetBits()[8], 0xFF000000u);
+  DestroySceneObjects(list);
+  DestroySceneObjects(twice);
+  GetDataTables().SetContentFaultHandler(nullptr);
+}
+
 TEST_F(SceneTest, ScreensSharingAnImageKeepItUntilBothAreGone) {
   Kivo::SceneTable t;
   t.mScenes.push_back({"a", Record("spr", 3, 0, 0, 10, 10, {{"_keyImg", "old"}, {"_keyImg", "shared"}})});

@@ -143,6 +143,16 @@ TEST(DataSourcesTest, SourceFaultsAreErrorsAtTheirLineAndWriteNothing) {
       {"effects/fw1.json", "{\"emitters\": [{\n\"position\": {\"kind\": \"ring\", \"at\": [0, 0]}}]}", 2,
        "a ring has no \"at\""},
       {"main.json", "{\"scenes\": [\"scenes/Main.json\",\n \"scenes/missing.json\"]}", 0, "cannot read"},
+      // Kinds are named with their article.
+      {"texts.json", "{\n  \"a\": [\"x\"]\n}", 2, "must be a string, not an array"},
+      {"scenes/dlgExit.json", "{\"scene\": \"dlgExit\", \"root\": {\"name\": \"x\", \"type\": 2,\n \"children\": {}}}", 2,
+       "must be an array, not an object"},
+      // Trailing commas are refused with a message that says so, comments between or not.
+      {"texts.json", "{\n  \"a\": \"x\",\n  // the last one\n}", 4, "trailing comma"},
+      {"images.json", "{\"rows\": [\n {\"key\": \"a\", \"path\": \"a.png\"},\n]}", 3, "a comma before ']'"},
+      // A preload text that reads as "no" would mean preload.
+      {"images.json", "{\"rows\": [\n {\"key\": \"a\", \"path\": \"a.png\",\n  \"preload\": \"false\"}]}", 3,
+       "write false without quotes"},
   };
   for (const Case& c : cases) {
     test::TempDir tmp;
