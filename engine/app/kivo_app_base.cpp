@@ -3,6 +3,7 @@
 // sound back-ends.
 #include "engine/app/kivo_app_base.h"
 
+#include "engine/base/paths.h"
 #include "engine/base/version.h"
 
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "engine/audio/bass_music_interface.h"
 #include "engine/audio/dsound_manager.h"
 #include "engine/audio/sound_files.h"
+#include "engine/crash/crash_handler.h"
 #include "engine/graphics/memory_image.h"
 #include "engine/platform/openal/audio_device.h"
 #include "engine/platform/registry_store.h"
@@ -34,7 +36,8 @@ KivoAppBase* gAppInstance = nullptr;
 // What the parts ask of the application, forwarded to its (overridable) members.
 class KivoAppBase::PartHooks final : public FrameLoopHost,
                                      public MainWindowHost,
-                                     public DialogTableHost {
+                                     public DialogTableHost,
+                                     public CrashHost {
  public:
   explicit PartHooks(KivoAppBase& app) : mApp(app) {}
 
@@ -83,6 +86,11 @@ class KivoAppBase::PartHooks final : public FrameLoopHost,
   void OnModalOpened() override { mApp.OnModalOpened(); }
   void OnModalClosed() override { mApp.OnModalClosed(); }
   void DeferDelete(Widget* widget) override { mApp.DeferDelete(widget); }
+
+  // CrashHost
+  void OnCrashHideWindow() override { mApp.HideWindowAndMute(); }
+  std::string GetCrashReportHeader() override { return mApp.GetCrashReportHeader(); }
+  std::string PrepareCrashAttachment() override { return mApp.PrepareCrashAttachment(); }
 
  private:
   KivoAppBase& mApp;
@@ -143,10 +151,13 @@ KivoAppBase::KivoAppBase(Platform& platform)
   assert(gAppInstance == nullptr &&
          "Only one KivoAppBase may exist at a time: delete the previous application first.");
   gAppInstance = this;
+  CrashHandler::SetHost(mHooks.get());
 }
 
 KivoAppBase::~KivoAppBase() {
+  CrashHandler::SetHost(nullptr);
   Shutdown();
+  AskHardwareAccelerationQuestions();
   // Dialogs first: each is removed from the tree and deleted now.
   CloseAllDialogs();
   mFrameLoop.DeleteAllDeferred();
@@ -186,10 +197,13 @@ void KivoAppBase::DefineString(const std::string& key, const std::wstring& text)
 
 void KivoAppBase::Initialize() {
   mMainThreadId = std::this_thread::get_id();
+  mMainThreadKernelId = static_cast<int>(gettid());
   if (mShutdown) return;
 
   OnBeforeInit();
   LoadSettings();
+  if (std::string host; RegistryReadString("CrashReportHost", &host)) mCrashReportHost = host;
+  PublishCrashReportFields();
   if (!mCommandLineParsed) ParseCommandLine();
   if (mShutdown) return;
   if (mScreensaverMode) mNotifyEnabled = false;
@@ -246,6 +260,7 @@ void KivoAppBase::Initialize() {
   mVolumes.AttachMusic(mMusicInterface.get());
   SetMusicVolume(GetMusicVolume());
   if (mScreensaverMode) SetCursorNumber(11);
+  PublishCrashReportFields();  // now with the renderer and the audio device
 
   OnInitialized();
   mInitialized = true;
@@ -437,7 +452,11 @@ void KivoAppBase::ShowError(const std::string& text) {
 void KivoAppBase::ShowError(const std::wstring& text) { ShowError(ToNarrow(text)); }
 
 void KivoAppBase::LogScreenSaverError(const std::string& text) {
-  FILE* file = fopen("ScrError.txt", mScrErrorFileStarted ? "a" : "w");
+  // The program's folder may be read-only (installed): the log goes with the player's
+  // other files.
+  const std::string folder = GetUserDataFolder();
+  if (!folder.empty()) MakeDirectories(folder);
+  FILE* file = fopen((folder + "ScrError.txt").c_str(), mScrErrorFileStarted ? "a" : "w");
   if (file == nullptr) return;
   mScrErrorFileStarted = true;
   char timeText[32] = "";

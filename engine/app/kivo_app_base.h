@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -167,7 +168,30 @@ class KivoAppBase : public ButtonListener,
   }
   virtual bool ConsumesAltKey(int ch) { return ch == '\r' || ch == 'r' || ch == 'R'; }
   virtual bool CanRestoreWindow() { return !mWindowDisabled; }
+  // [SECTION] Crash reports (crash_info.cpp; the handler is engine/crash's CrashHandler,
+  // installed by the process entry). The application is the handler's CrashHost from
+  // construction to destruction; these run on the faulting thread, in any state.
+  // The name of a file to attach to a crash report instead of the demo; empty: none.
   virtual std::string GetExtraCrashInfo() { return std::string(); }
+  // "Product: ", "Version: ", "Time Loaded: hh:mm:ss" (since construction),
+  // "Fullscreen: No|Yes", "Primary ThreadId: <hex>", one per line, "\r\n" endings.
+  virtual std::string GetCrashReportHeader();
+  // Set by the demo recorder: finishes the demo being recorded, writes it and returns
+  // its path ("" when nothing was written). A crash report attaches that file. Called
+  // on the faulting thread with the process in any state; unset = no demo.
+  std::function<std::string()> mFinishDemoForCrash;
+  // Host (name[:port]) that crash reports may be sent to; empty = the report window
+  // offers no "Send Report". The game sets it; the registry value "CrashReportHost"
+  // (REG_SZ), when present, replaces it at Initialize.
+  std::string mCrashReportHost;
+  // Tells the crash handler what a report needs from this run (product, version, the
+  // per-user data folder, the report host, the OpenGL renderer and the audio device).
+  // Initialize calls it; call again after changing mCrashReportHost.
+  void PublishCrashReportFields();
+  // The report's attachment: the finished demo (mFinishDemoForCrash) while recording,
+  // replaced by GetExtraCrashInfo() when that names a file; recording and playback are
+  // off afterwards. "" for none. Faulting thread.
+  std::string PrepareCrashAttachment();
 
   // [SECTION] Strings
   // The string-table text for `key`, or `defaultText` when the key is absent.
@@ -268,9 +292,22 @@ class KivoAppBase : public ButtonListener,
                              uint32_t flags);
   virtual void ShowError(const std::string& text);
   virtual void ShowError(const std::wstring& text);
-  // Appends "text time-of-day ticks" to "ScrError.txt" (truncated on the first call of
-  // the process). Silently does nothing when the file cannot be opened.
+  // Appends "text time-of-day ticks" to "ScrError.txt" in the per-user data folder
+  // (truncated on the first call of the process). Silently does nothing when the file
+  // cannot be opened.
   virtual void LogScreenSaverError(const std::string& text);
+
+  // [SECTION] Screensaver and acceleration at exit (screensaver.cpp)
+  // The desktop's screensaver may start only while the game is windowed and loaded; in
+  // full screen, while loading and in screensaver mode it is held off. StepTiming calls
+  // it; the platform is told only when the answer changes.
+  void UpdateOsScreenSaver();
+  // Screensaver mode: true when `message` ends the screensaver (a deactivation, a key or
+  // mouse button press, more than three mouse moves).
+  bool EndsScreenSaver(const PlatformMessage& message);
+  // When acceleration was switched during the run: stores "Is3D" or asks whether to keep
+  // acceleration (captioned with the full company name). The destructor calls it.
+  virtual void AskHardwareAccelerationQuestions();
 
   // [SECTION] Cursors (cursor.cpp)
   virtual void ApplyCursor();
@@ -532,6 +569,7 @@ class KivoAppBase : public ButtonListener,
   std::atomic<bool> mShutdownRequested{false};
   std::atomic<bool> mSignalCloseRequested{false};
   std::thread::id mMainThreadId;
+  int mMainThreadKernelId = 0;  // the same thread as the kernel numbers it (reports)
   uint32_t mConstructionTick = 0;
   uint32_t mRunEndTick = 0;  // tick at which Shutdown stopped a running loop
   double mRunSeconds = 0;
@@ -565,6 +603,9 @@ class KivoAppBase : public ButtonListener,
   std::map<std::string, std::wstring> mStringTable;
   uint8_t mSaturationTable[512];
   bool mScrErrorFileStarted = false;
+  bool mOsScreenSaverTold = false;     // UpdateOsScreenSaver has told the platform...
+  bool mOsScreenSaverAllowed = false;  // ...this
+  int mScreenSaverMoves = 0;           // mouse moves seen in screensaver mode
 
   // With Ctrl and Alt held, this letter toggles the developer keys.
   static constexpr int kDeveloperToggleKey = 'D';

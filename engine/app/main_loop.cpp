@@ -42,6 +42,7 @@ void KivoAppBase::PumpPlatformMessages() {
 
 bool KivoAppBase::StepTiming(bool allowSleep) {
   if (mShutdownRequested.exchange(false)) Shutdown();
+  UpdateOsScreenSaver();
   return mFrameLoop.StepTiming(allowSleep);
 }
 

@@ -318,4 +318,8 @@ void DDInterface::RunAccelerationDecision() {
   }
 }
 
+std::string DDInterface::GetRendererName() const {
+  return mDevice ? mDevice->GetInfo().mRenderer : std::string();
+}
+
 }  // namespace Kivo

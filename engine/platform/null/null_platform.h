@@ -63,6 +63,10 @@ class NullPlatform : public Platform {
   ShowCommand GetLastShowCommand() const { return mLastShow; }
   // How many windows were created so far.
   int GetWindowCreateCount() const { return mCreateCount; }
+  // The last AllowScreenSaver answer (blocked until told otherwise) and how many times
+  // it was told.
+  bool IsScreenSaverAllowed() const { return mScreenSaverAllowed; }
+  int GetScreenSaverCallCount() const { return mScreenSaverCalls; }
 
   // [SECTION] Platform
   Clock& GetClock() override { return mClock; }
@@ -95,6 +99,10 @@ class NullPlatform : public Platform {
   bool SetClipboardText(const std::string& text) override;
   std::string GetClipboardText() override { return mClipboard; }
   bool OpenUrl(const std::string& url) override;
+  void AllowScreenSaver(bool allow) override {
+    mScreenSaverAllowed = allow;
+    mScreenSaverCalls++;
+  }
 
  private:
 
@@ -121,6 +129,8 @@ class NullPlatform : public Platform {
   bool mFailUrls = false;
   int mCursorNumber = 0;
   int mCreateCount = 0;
+  bool mScreenSaverAllowed = false;
+  int mScreenSaverCalls = 0;
   ShowCommand mLastShow = ShowCommand::kHide;
   bool mKeys[256] = {};
   bool mScriptAltDown = false;
