@@ -106,7 +106,7 @@ bool CrashReporter::WriteReport() {
   if (folder.empty()) {
     fprintf(stderr, "crash reporter: no data folder: crash.txt is not written\n");
   } else {
-    mReportPath = AddTrailingSlash(folder) + "crash.txt";
+    mReportPath = folder + (folder.back() == '/' ? "" : "/") + "crash.txt";
     std::string error;
     AtomicWriteOptions options;
     options.mCreateFolders = true;

@@ -92,6 +92,7 @@ Point ReportDialogs::LogicalToWindow(Point logical) const {
 bool ReportDialogs::FeedScript(ReportWindow& window) {
   if (mScript == nullptr || mScript->Empty()) return false;
   const std::string& entry = mScript->Front();
+  if (entry.compare(0, 4, "box:") == 0) return false;  // an answer for the retry box
   if (entry.compare(0, 5, "text:") == 0) {
     if (!window.HasEditableBox()) return false;
     for (char c : entry.substr(5))
@@ -111,8 +112,8 @@ bool ReportDialogs::FeedScript(ReportWindow& window) {
 
 bool ReportDialogs::AskRetry() {
   if (mScript != nullptr && !mScript->Empty() &&
-      (mScript->Front() == "Retry" || mScript->Front() == "Cancel")) {
-    const bool retry = mScript->Front() == "Retry";
+      (mScript->Front() == "box:Retry" || mScript->Front() == "box:Cancel")) {
+    const bool retry = mScript->Front() == "box:Retry";
     mScript->Pop();
     fprintf(stderr, "crash reporter: Connection Failed, answered %s\n", retry ? "Retry" : "Cancel");
     return retry;

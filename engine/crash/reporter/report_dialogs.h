@@ -10,7 +10,7 @@
 // Each window runs its own loop on the Platform until a button or the close box ends it.
 //
 // Headless use: a ReporterScript lists button captions to press ("Send Report"), text to
-// type ("text:…") and answers for the retry box ("Retry", "Cancel"), in order. They are
+// type ("text:…") and answers for the retry box ("box:Retry", "box:Cancel"), in order. They are
 // turned into the same mouse and character messages a user would cause and go through
 // the same window code. A scripted window that gets no matching entry for 60 s closes.
 //

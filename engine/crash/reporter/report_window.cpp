@@ -64,9 +64,12 @@ std::vector<std::string> WrapText(Font* font, const std::string& text, int width
         line = word;
       }
       // A word wider than the line is cut where it no longer fits.
-      while (font->StringWidth(line) > width && line.size() > 1) {
-        size_t fit = line.size() - 1;
-        while (fit > 1 && font->StringWidth(line.substr(0, fit)) > width) --fit;
+      while (line.size() > 1 && font->StringWidth(line) > width) {
+        size_t fit = 0;
+        int used = 0;
+        while (fit < line.size() && used + font->CharWidth(line[fit]) <= width)
+          used += font->CharWidth(line[fit++]);
+        if (fit == 0) fit = 1;
         out.push_back(line.substr(0, fit));
         line = line.substr(fit);
       }
@@ -232,8 +235,8 @@ int ReportWindow::HandleMessage(const PlatformMessage& message) {
       } else if (static_cast<unsigned char>(c) >= 0x20 && box->mText.size() < box->mMaxChars) {
         box->mText += c;
       }
-      // Keep the end of the text (where typing happens) in view.
-      Scroll(box, static_cast<int>(BoxLines(*box).size()));
+      // The end of the text (where typing happens) comes into view at the next draw.
+      box->mScrollToEnd = true;
       mDirty = true;
       return 0;
     }
@@ -247,7 +250,7 @@ void ReportWindow::Draw(MemoryImage* target) {
   Graphics g(target);
   g.SetColor(kFace);
   g.FillRect(0, 0, mWidth, mHeight);
-  for (const Control& c : mControls) {
+  for (Control& c : mControls) {
     const Rect& r = c.mRect;
     switch (c.mKind) {
       case Kind::kLabel: {
@@ -259,6 +262,10 @@ void ReportWindow::Draw(MemoryImage* target) {
         break;
       }
       case Kind::kTextBox: {
+        if (c.mScrollToEnd) {
+          c.mScrollToEnd = false;
+          Scroll(&c, static_cast<int>(BoxLines(c).size()));
+        }
         g.SetColor(kWhite);
         g.FillRect(r);
         DrawBevel(g, r, true);

@@ -70,6 +70,7 @@ class ReportWindow {
     bool mEditable = false;
     size_t mMaxChars = 0;
     int mScrollLine = 0;
+    bool mScrollToEnd = false;  // typed into: show the end at the next draw
   };
   Control* Find(int id);
   const Control* Find(int id) const;

@@ -4,8 +4,8 @@
 // code 0, when the program ends without a fault.
 //
 // KIVO_CRASH_REPORTER_SCRIPT (optional): window input for headless runs, entries
-// separated by ';' — button captions, "text:<typed text>", "Retry"/"Cancel" for the
-// connection-failure box (report_dialogs.h).
+// separated by ';' — button captions, "text:<typed text>", "box:Retry"/"box:Cancel" for
+// the connection-failure box (report_dialogs.h).
 #include <signal.h>
 
 #include <cstdio>

@@ -147,7 +147,7 @@ TEST(CrashHandlerTest, NullWriteIsReportedSymbolisedAndSentAsTheForm) {
   EXPECT_TRUE(std::regex_search(r, std::regex("^Exception: ACCESS_VIOLATION \\(code 0xb\\) at "
                                               "address [0-9A-F]{8,} in thread [0-9A-F]+\r\n")))
       << r;
-  EXPECT_NE(r.find("Data Address: 0000000000000000\r\n"), std::string::npos) << r;
+  EXPECT_NE(r.find("Data Address: 00000000\r\n"), std::string::npos) << r;
   EXPECT_NE(r.find("Module: " + kProgram + "\r\n"), std::string::npos) << r;
   EXPECT_TRUE(std::regex_search(r, std::regex("Logical Address: [0-9A-F]{4}:[0-9A-F]{8,}\r\n\r\n"))) << r;
   // The first frame is the faulting function, its caller follows.

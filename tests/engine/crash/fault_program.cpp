@@ -28,12 +28,17 @@ class ProgramHost : public Kivo::CrashHost {
 };
 
 // Kept out of line so that each keeps its own frame and name in the trace.
-__attribute__((noinline)) void WriteThroughNull(int* volatile target) {
-  *target = 42;  // the faulting line of the "segv" case
+// The targets go through volatile variables so that the compiler cannot see (and fold)
+// the null pointer or the zero.
+int* volatile gNull = nullptr;
+volatile int gZero = 0;
+
+__attribute__((noinline)) void WriteThroughNull() {
+  *gNull = 42;  // the faulting line of the "segv" case
 }
 
-__attribute__((noinline)) int DivideByZero(volatile int divisor) {
-  return 1000 / divisor;  // the faulting line of the "fpe" case
+__attribute__((noinline)) int DivideByZero() {
+  return 1000 / gZero;  // the faulting line of the "fpe" case
 }
 
 __attribute__((noinline)) void ThrowUnhandled() {
@@ -64,8 +69,8 @@ int main(int argc, char** argv) {
   ProgramHost programHost(attachment);
   if (kind != "nohost-app") Kivo::CrashHandler::SetHost(&programHost);
 
-  if (kind == "segv" || kind == "nohost-app") WriteThroughNull(nullptr);
-  if (kind == "fpe") printf("%d\n", DivideByZero(0));
+  if (kind == "segv" || kind == "nohost-app") WriteThroughNull();
+  if (kind == "fpe") printf("%d\n", DivideByZero());
   if (kind == "exception") ThrowUnhandled();
   fprintf(stderr, "fault program: no fault for kind %s\n", kind.c_str());
   return 4;

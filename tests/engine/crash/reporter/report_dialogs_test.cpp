@@ -65,7 +65,9 @@ TEST(ReportDialogsTest, ErrorWindowButtonsFollowHostAndApplication) {
     EXPECT_EQ(close.mX + close.mWidth, 392) << "Close Now is the right-hand button";
     Rect send;
     EXPECT_EQ(window->FindEnabledButton("Send Report", &send), c.sendEnabled);
-    if (c.sendEnabled) EXPECT_EQ(send, Rect(8, 268, 188, 24));
+    if (c.sendEnabled) {
+      EXPECT_EQ(send, Rect(8, 268, 188, 24));
+    }
   }
 }
 
@@ -165,7 +167,7 @@ TEST(ReportDialogsTest, ScriptedRunTakesThePlayersPath) {
 TEST(ReportDialogsTest, ConnectionFailureAsksAndRetries) {
   // Nothing listens on the port of a socket we bound and closed: connecting fails.
   NullPlatform platform;
-  ReporterScript script("Retry;Cancel");
+  ReporterScript script("box:Retry;box:Cancel");
   ReportDialogs dialogs(platform, &script);
   HTTPTransfer transfer;
   transfer.SetHost("127.0.0.1:1");

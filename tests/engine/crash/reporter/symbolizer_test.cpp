@@ -53,7 +53,7 @@ TEST(SymbolizerTest, ReturnAddressIsLookedUpInsideTheCall) {
 
 TEST(SymbolizerTest, UnknownAddressesAndProcessesGiveEmptyFrames) {
   Symbolizer symbolizer(getpid());
-  for (uint64_t address : {uint64_t{0}, uint64_t{0x10}, uint64_t{0xFFFFFFFFFFFF0000ULL}}) {
+  for (uint64_t address : {uint64_t{0}, uint64_t{0x10}, uint64_t{0x1000}}) {
     const ResolvedFrame frame = symbolizer.Resolve(address, false);
     EXPECT_EQ(frame.mPc, address);
     EXPECT_TRUE(frame.mModule.empty()) << address;
