@@ -160,8 +160,12 @@ class KivoAppBase : public ButtonListener,
   //   F10 runs one update and one draw per press, Shift+F10 ends single steps,
   //   Ctrl+F10 switches the speed between 1.0 and 0.25;
   //   F11 saves the screen as "_screenshots/<n>.png" in the per-user data folder (n one
-  //   more than the highest number there). Other keys are left to the widgets.
+  //   more than the highest number there), Shift+F11 writes the image dump (below).
+  //   Other keys are left to the widgets.
   virtual bool DeveloperKeyDown(int key);
+  // The image dump (image_dump.h) of every live image into "_dump" in the per-user data
+  // folder; false (with a line on stderr) when it cannot be written.
+  bool WriteImageDumpNow();
   virtual bool DeveloperKeyDownAsync(int key, bool ctrl, bool alt) {
     (void)key; (void)ctrl; (void)alt;
     return false;

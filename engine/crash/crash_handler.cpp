@@ -18,8 +18,10 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <typeinfo>
+#include <vector>
 
 #include "engine/crash/crash_protocol.h"
 
@@ -48,6 +50,9 @@ struct State {
   std::mutex mFieldsLock;                    // SetField callers
   std::map<std::string, std::string> mFields;
   std::atomic<const std::string*> mFieldBlock{nullptr};  // framed fields, immutable
+  // Every block made, the current one last: a handler on another thread may still be
+  // sending an older one, so none is freed (fields change a handful of times per run).
+  std::vector<std::unique_ptr<std::string>> mFieldBlocks;
   std::atomic<CrashHost*> mHost{nullptr};
   std::atomic<int> mHandlingThread{0};      // kernel id of the thread reporting; 0 = none
   FaultRecord mRecord;                       // filled by the one handler that runs
@@ -204,9 +209,8 @@ void OnFault(int signal, siginfo_t* info, void* context) {
 void RebuildFieldBlock(State& s) {
   std::string block;
   for (const auto& [name, value] : s.mFields) CrashProtocol::AppendField(&block, name, value);
-  // The old block is left alive: a handler on another thread may be sending it. Fields
-  // change a handful of times per run.
-  s.mFieldBlock.store(new std::string(std::move(block)));
+  s.mFieldBlocks.push_back(std::make_unique<std::string>(std::move(block)));
+  s.mFieldBlock.store(s.mFieldBlocks.back().get());
 }
 
 // Keeps the compiler from folding the test fault away: the write goes through a pointer

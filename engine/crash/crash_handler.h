@@ -11,7 +11,8 @@
 //      reporter can write the report even if the process dies.
 //   2. best effort: the CrashHost (the application) hides its window, gives its report
 //      header and finishes the demo being recorded (the attachment). A second fault in
-//      this stage ends the process at once; the reporter then uses what it has.
+//      this stage ends the process at once; the reporter then uses what it has. A fault
+//      on another thread meanwhile waits: the report under way ends the process.
 //   3. waits (at most 10 s) until the reporter says crash.txt is written, then lets the
 //      fault proceed with the default action (the process ends with that signal).
 // The reporter shows the windows and uploads on its own after that: the game process is

@@ -274,10 +274,12 @@ void ReportWindow::Draw(MemoryImage* target) {
         const Rect textClip(r.mX + kTextMargin, r.mY + kTextMargin,
                             r.mWidth - 2 * kTextMargin - kScrollBarWidth, r.mHeight - 2 * kTextMargin);
         int y = textClip.mY + c.mFont->GetAscent();
+        g.SetClipRect(textClip);  // long report lines end at the scroll bar
         for (int i = c.mScrollLine; i < static_cast<int>(lines.size()) && i < c.mScrollLine + visible; ++i) {
           c.mFont->DrawString(&g, textClip.mX, y, lines[i], kBlack, textClip);
           y += c.mFont->GetHeight();
         }
+        g.ClearClipRect();
         if (c.mEditable) {
           // The caret after the last character.
           int last = static_cast<int>(lines.size()) - 1;
