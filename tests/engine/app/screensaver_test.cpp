@@ -3,8 +3,11 @@
 // about hardware acceleration at exit with the "Is3D" value they store.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/platform/window_messages.h"
 #include "support/temp_dir.h"
@@ -17,19 +20,29 @@ void Step(TestApp& app, int steps) {
   for (int i = 0; i < steps; ++i) app.StepApp();
 }
 
+// Loading ends when the test says so.
+class GatedLoadingApp : public TestApp {
+ public:
+  using TestApp::TestApp;
+  void LoadingThreadBody() override {
+    while (!mRelease.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::atomic<bool> mRelease{false};
+};
+
 TEST(ScreenSaverTest, DesktopScreensaverOnlyWhileWindowedAndLoaded) {
   TestPlatform platform;
   TestRegistry registry;
-  TestApp app(platform, &registry.mStore);
+  GatedLoadingApp app(platform, &registry.mStore);
   app.Initialize();
   app.SetRunning(true);
-  app.StartLoadingThread();  // the test app's loading body returns at once...
-  Step(app, 1);
-  // ...but until the main loop has handled its end, loading is under way.
-  if (!app.IsLoadingHandled()) {
-    EXPECT_FALSE(platform.IsScreenSaverAllowed()) << "held off while loading";
-  }
-  for (int i = 0; i < 200 && !app.IsLoadingHandled(); ++i) {
+  app.StartLoadingThread();
+  Step(app, 5);
+  EXPECT_FALSE(platform.IsScreenSaverAllowed()) << "held off while loading";
+  EXPECT_GE(platform.GetScreenSaverCallCount(), 1) << "and the platform was told so";
+  app.mRelease.store(true);
+  for (int i = 0; i < 2000 && !app.IsLoadingHandled(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     platform.AdvanceTime(10);
     Step(app, 3);
   }
