@@ -306,6 +306,13 @@ class KivoAppBase : public ButtonListener,
   // full screen, while loading and in screensaver mode it is held off. StepTiming calls
   // it; the platform is told only when the answer changes.
   void UpdateOsScreenSaver();
+  // Screensaver emulation (windowed, not in screensaver mode): at most once a second,
+  // with the desktop's settings read every 10 s, the game is blanked (no updates, no
+  // draws) once the desktop has been idle longer than its time-out less 2 s, and woken
+  // (everything redrawn) when input came again and the desktop's screensaver is not
+  // running. Inert when the platform does not report the screensaver. StepTiming calls it.
+  void RunScreenSaverEmulation();
+  bool IsScreenSaverBlanked() const { return mIsScreenSaverBlanked; }
   // Screensaver mode: true when `message` ends the screensaver (a deactivation, a key or
   // mouse button press, more than three mouse moves).
   bool EndsScreenSaver(const PlatformMessage& message);
@@ -610,6 +617,11 @@ class KivoAppBase : public ButtonListener,
   bool mOsScreenSaverTold = false;     // UpdateOsScreenSaver has told the platform...
   bool mOsScreenSaverAllowed = false;  // ...this
   int mScreenSaverMoves = 0;           // mouse moves seen in screensaver mode
+  bool mEmulationStarted = false;      // the emulation ran at least once
+  uint32_t mEmulationTick = 0;         // its last run, ms
+  uint32_t mSaverSettingsTick = 0;     // the desktop's settings were read then, ms
+  bool mSaverEnabled = false;
+  uint32_t mSaverIdleLimitMs = 0;
 
   // With Ctrl and Alt held, this letter toggles the developer keys.
   static constexpr int kDeveloperToggleKey = 'D';

@@ -43,6 +43,7 @@ void KivoAppBase::PumpPlatformMessages() {
 bool KivoAppBase::StepTiming(bool allowSleep) {
   if (mShutdownRequested.exchange(false)) Shutdown();
   UpdateOsScreenSaver();
+  RunScreenSaverEmulation();
   return mFrameLoop.StepTiming(allowSleep);
 }
 

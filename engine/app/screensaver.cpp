@@ -3,6 +3,7 @@
 #include "engine/app/display/d3d_interface.h"
 #include "engine/app/display/dd_interface.h"
 #include "engine/app/kivo_app_base.h"
+#include "engine/widgets/widget_manager.h"
 
 namespace Kivo {
 
@@ -13,6 +14,43 @@ void KivoAppBase::UpdateOsScreenSaver() {
   mOsScreenSaverTold = true;
   mOsScreenSaverAllowed = allow;
   mPlatform.AllowScreenSaver(allow);
+}
+
+void KivoAppBase::RunScreenSaverEmulation() {
+  auto wake = [this] {
+    if (!mIsScreenSaverBlanked) return;
+    mIsScreenSaverBlanked = false;
+    mWidgetManager->MarkTreeDirty();
+  };
+  if (!IsWindowedNow() || mScreensaverMode || !mInitialized) {
+    wake();
+    return;
+  }
+  const uint32_t now = GetTick();
+  if (mEmulationStarted && now - mEmulationTick < 1000) return;
+  Platform::ScreenSaverState state;
+  if (!mPlatform.GetScreenSaverState(&state)) {
+    wake();
+    return;
+  }
+  if (!mEmulationStarted || now - mSaverSettingsTick >= 10000) {
+    mSaverSettingsTick = now;
+    mSaverEnabled = state.mEnabled;
+    const int limitSeconds = state.mTimeoutSeconds - 2 > 1 ? state.mTimeoutSeconds - 2 : 1;
+    mSaverIdleLimitMs = static_cast<uint32_t>(limitSeconds) * 1000;
+    if (!mSaverEnabled) wake();
+  }
+  mEmulationStarted = true;
+  mEmulationTick = now;
+  if (!mSaverEnabled) return;
+  // A last input later than now counts as now.
+  const uint32_t sinceInput = now - state.mLastInputTick;
+  const uint32_t idle = static_cast<int32_t>(sinceInput) < 0 ? 0 : sinceInput;
+  if (!mIsScreenSaverBlanked && idle > mSaverIdleLimitMs) {
+    mIsScreenSaverBlanked = true;
+  } else if (mIsScreenSaverBlanked && !state.mRunning && idle < mSaverIdleLimitMs) {
+    wake();
+  }
 }
 
 bool KivoAppBase::EndsScreenSaver(const PlatformMessage& message) {

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <ucontext.h>
@@ -56,6 +57,9 @@ struct State {
   std::atomic<CrashHost*> mHost{nullptr};
   std::atomic<int> mHandlingThread{0};      // kernel id of the thread reporting; 0 = none
   FaultRecord mRecord;                       // filled by the one handler that runs
+  // "<folder>/crash.txt" for the handler's own short report when the reporter is gone;
+  // set with the folder field, empty = none. NUL-terminated.
+  char mFallbackPath[4096] = {};
   char mNote[CrashProtocol::kNoteBytes] = {};  // set by the terminate handler
 };
 
@@ -151,6 +155,60 @@ void FillFrames(FaultRecord* record) {
   _exit(128 + signal);
 }
 
+// Async-signal-safe text building for the fallback report.
+class SafeText {
+ public:
+  void Add(const char* text) {
+    while (*text != '\0' && mLength < sizeof(mBuffer)) mBuffer[mLength++] = *text++;
+  }
+  void AddHex(uint64_t value, int minDigits) {
+    char digits[16];
+    int n = 0;
+    do {
+      digits[n++] = "0123456789ABCDEF"[value & 0xF];
+      value >>= 4;
+    } while (value != 0 && n < 16);
+    while (n < minDigits && n < 16) digits[n++] = '0';
+    while (n > 0 && mLength < sizeof(mBuffer)) mBuffer[mLength++] = digits[--n];
+  }
+  void Reset() { mLength = 0; }
+  const char* Data() const { return mBuffer; }
+  size_t Length() const { return mLength; }
+
+ private:
+  char mBuffer[8192];
+  size_t mLength = 0;
+};
+
+// Without a reporter: the fault and the raw return addresses, so that something is left.
+void WriteFallbackReport(const State& s, const FaultRecord& record) {
+  if (s.mFallbackPath[0] == '\0') return;
+  int fd = open(s.mFallbackPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  static SafeText text;  // 8 KiB, kept off the alternate stack
+  text.Reset();
+  text.Add("Exception: signal (code 0x");
+  text.AddHex(static_cast<uint32_t>(record.mSignal), 1);
+  text.Add(") at address ");
+  text.AddHex(record.mPc, 8);
+  text.Add(" in thread ");
+  text.AddHex(static_cast<uint32_t>(record.mThreadId), 1);
+  text.Add("\r\nThe crash reporter was not running: addresses only.\r\n\r\n");
+  for (uint32_t i = 0; i < record.mFrameCount; ++i) {
+    text.AddHex(record.mFrames[i], 8);
+    text.Add("\r\n");
+  }
+  const char* p = text.Data();
+  size_t left = text.Length();
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  close(fd);
+}
+
 void SendField(int fd, const char* name, const std::string& value) {
   std::string framed;
   CrashProtocol::AppendField(&framed, name, value);
@@ -185,6 +243,8 @@ void OnFault(int signal, siginfo_t* info, void* context) {
   if (const std::string* block = s.mFieldBlock.load())
     reporterAlive = reporterAlive && CrashProtocol::SendAll(fd, block->data(), block->size());
 
+  if (!reporterAlive) WriteFallbackReport(s, record);
+
   // Stage 2: the application's part, best effort.
   if (reporterAlive) {
     if (CrashHost* host = s.mHost.load()) {
@@ -195,13 +255,12 @@ void OnFault(int signal, siginfo_t* info, void* context) {
     }
     CrashProtocol::SendMessage(fd, CrashProtocol::kDone, nullptr, 0);
 
-    // Stage 3: wait until crash.txt is written.
+    // Stage 3: wait until crash.txt is written; a reporter that ended without saying
+    // so leaves the short report.
+    char reply = 0;
     pollfd pfd{fd, POLLIN, 0};
-    if (poll(&pfd, 1, kWaitForReportMs) > 0) {
-      char reply = 0;
-      ssize_t n = read(fd, &reply, 1);
-      (void)n;
-    }
+    if (poll(&pfd, 1, kWaitForReportMs) > 0 && read(fd, &reply, 1) != 1) reply = 0;
+    if (reply != CrashProtocol::kReportWritten) WriteFallbackReport(s, record);
   }
   DieWith(signal);
 }
@@ -296,9 +355,22 @@ void CrashHandler::SetField(const std::string& name, const std::string& value) {
   std::lock_guard<std::mutex> lock(s.mFieldsLock);
   s.mFields[name] = value;
   RebuildFieldBlock(s);
+  if (name == CrashProtocol::kFieldFolder) {
+    // The folder is made now: the handler's short report cannot make folders safely.
+    for (size_t slash = value.find('/', 1); !value.empty(); slash = value.find('/', slash + 1)) {
+      mkdir(value.substr(0, slash).c_str(), 0755);
+      if (slash == std::string::npos) break;
+    }
+    const std::string path =
+        value.empty() ? std::string() : value + (value.back() == '/' ? "" : "/") + "crash.txt";
+    const size_t n = path.size() < sizeof(s.mFallbackPath) ? path.size() : 0;
+    memcpy(s.mFallbackPath, path.data(), n);
+    s.mFallbackPath[n] = '\0';
+  }
 }
 
-void CrashHandler::RaiseTestFault() {
+// Sanitizer builds must not catch the test fault first: it has to reach the handler.
+__attribute__((noinline, no_sanitize("address", "undefined"))) void CrashHandler::RaiseTestFault() {
   if (!IsInstalled()) return;
   *gTestFaultTarget = 0x4B;
 }

@@ -8,7 +8,9 @@
 //   1. async-signal-safe only: the fault, the registers and the return addresses
 //      (glibc backtrace, warmed up at Install so that it does not load anything) are
 //      sent to the reporter, followed by the fields set with SetField. From here on the
-//      reporter can write the report even if the process dies.
+//      reporter can write the report even if the process dies. When the reporter is
+//      gone, the handler writes a short crash.txt itself (the fault and the raw
+//      addresses) into the folder field's folder.
 //   2. best effort: the CrashHost (the application) hides its window, gives its report
 //      header and finishes the demo being recorded (the attachment). A second fault in
 //      this stage ends the process at once; the reporter then uses what it has. A fault
@@ -56,7 +58,8 @@ class CrashHandler {
   // The application asked in stage 2; not owned; null for none.
   static void SetHost(CrashHost* host);
   // A text sent with every report (see the field names of crash_protocol.h). Replaces an
-  // earlier value of the same name.
+  // earlier value of the same name. The folder field's folder is made at once (the
+  // handler's short report needs it to exist).
   static void SetField(const std::string& name, const std::string& value);
   // Faults here, exactly as an unhandled fault in the caller would (the "-crash"
   // switch). Only returns when no handler is installed, having faulted nothing.

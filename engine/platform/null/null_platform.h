@@ -67,6 +67,11 @@ class NullPlatform : public Platform {
   // it was told.
   bool IsScreenSaverAllowed() const { return mScreenSaverAllowed; }
   int GetScreenSaverCallCount() const { return mScreenSaverCalls; }
+  // What GetScreenSaverState reports; without a call it reports nothing (false).
+  void SetScreenSaverState(const ScreenSaverState& state) {
+    mScreenSaverState = state;
+    mHasScreenSaverState = true;
+  }
 
   // [SECTION] Platform
   Clock& GetClock() override { return mClock; }
@@ -99,6 +104,10 @@ class NullPlatform : public Platform {
   bool SetClipboardText(const std::string& text) override;
   std::string GetClipboardText() override { return mClipboard; }
   bool OpenUrl(const std::string& url) override;
+  bool GetScreenSaverState(ScreenSaverState* out) override {
+    if (mHasScreenSaverState) *out = mScreenSaverState;
+    return mHasScreenSaverState;
+  }
   void AllowScreenSaver(bool allow) override {
     mScreenSaverAllowed = allow;
     mScreenSaverCalls++;
@@ -131,6 +140,8 @@ class NullPlatform : public Platform {
   int mCreateCount = 0;
   bool mScreenSaverAllowed = false;
   int mScreenSaverCalls = 0;
+  ScreenSaverState mScreenSaverState;
+  bool mHasScreenSaverState = false;
   ShowCommand mLastShow = ShowCommand::kHide;
   bool mKeys[256] = {};
   bool mScriptAltDown = false;

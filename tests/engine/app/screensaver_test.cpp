@@ -72,6 +72,62 @@ TEST(ScreenSaverTest, ScreensaverModeKeepsTheDesktopOneOff) {
   EXPECT_FALSE(platform.IsScreenSaverAllowed());
 }
 
+TEST(ScreenSaverTest, EmulationBlanksAnIdleWindowAndWakesOnInput) {
+  TestPlatform platform;
+  TestRegistry registry;
+  TestApp app(platform, &registry.mStore);
+  app.Initialize();
+  app.SetRunning(true);
+  platform.AdvanceTime(100000);
+  const uint32_t start = platform.GetClock().GetTickCount();
+  Platform::ScreenSaverState saver;
+  saver.mTimeoutSeconds = 60;  // idle limit 58 s
+  saver.mEnabled = true;
+  saver.mLastInputTick = start - 57000;
+  platform.SetScreenSaverState(saver);
+  Step(app, 3);
+  EXPECT_FALSE(app.IsScreenSaverBlanked()) << "57 s idle is below the limit";
+  platform.AdvanceTime(1500);
+  Step(app, 3);
+  EXPECT_TRUE(app.IsScreenSaverBlanked()) << "58.5 s idle";
+  const int updates = app.GetUpdateCount();
+  for (int i = 0; i < 50; ++i) {
+    platform.AdvanceTime(10);
+    app.StepApp();
+  }
+  EXPECT_EQ(app.GetUpdateCount(), updates) << "no updates while blanked";
+
+  // Input again, but the desktop's screensaver still runs: stay blanked.
+  saver.mLastInputTick = platform.GetClock().GetTickCount();
+  saver.mRunning = true;
+  platform.SetScreenSaverState(saver);
+  platform.AdvanceTime(1000);
+  Step(app, 3);
+  EXPECT_TRUE(app.IsScreenSaverBlanked());
+  saver.mRunning = false;
+  platform.SetScreenSaverState(saver);
+  platform.AdvanceTime(1000);
+  Step(app, 3);
+  EXPECT_FALSE(app.IsScreenSaverBlanked()) << "woken";
+
+  // Full screen never blanks; a disabled screensaver (seen within 10 s) wakes the game.
+  saver.mLastInputTick = platform.GetClock().GetTickCount() - 120000;
+  platform.SetScreenSaverState(saver);
+  app.ChangeScreenMode(false);
+  platform.AdvanceTime(1000);
+  Step(app, 3);
+  EXPECT_FALSE(app.IsScreenSaverBlanked()) << "full screen";
+  app.ChangeScreenMode(true);
+  platform.AdvanceTime(1000);
+  Step(app, 3);
+  EXPECT_TRUE(app.IsScreenSaverBlanked()) << "windowed and idle for two minutes";
+  saver.mEnabled = false;
+  platform.SetScreenSaverState(saver);
+  platform.AdvanceTime(10000);
+  Step(app, 3);
+  EXPECT_FALSE(app.IsScreenSaverBlanked()) << "the desktop's screensaver was switched off";
+}
+
 TEST(ScreenSaverTest, InputEndsScreensaverMode) {
   struct Case {
     const char* name;

@@ -253,6 +253,40 @@ TEST(CrashHandlerTest, WithoutAnApplicationTheReportHasNoHeader) {
   EXPECT_EQ(run.log.find("window hidden"), std::string::npos);
 }
 
+TEST(CrashHandlerTest, WithoutAReporterTheHandlerLeavesAShortReport) {
+  if (!Built()) GTEST_SKIP() << "build crash-fault-program first";
+  test::TempDir dir;
+  const std::string log = dir.File("fault.log");
+  const auto start = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 2);
+    // A "reporter" that ends at once: the hand-over finds nobody.
+    execl(kProgram.c_str(), kProgram.c_str(), "/bin/true", dir.File("data").c_str(), "-", "-",
+          "segv", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0 && Clock::now() - start < 30s)
+    std::this_thread::sleep_for(20ms);
+  if (Clock::now() - start >= 30s) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << ReadFile(log);
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 25.0);
+  const std::string report = ReadFile(dir.File("data/crash.txt"));
+  EXPECT_TRUE(std::regex_search(report, std::regex("^Exception: signal \\(code 0xB\\) at address "
+                                                   "[0-9A-F]{8,} in thread [0-9A-F]+\r\n")))
+      << report;
+  EXPECT_NE(report.find("The crash reporter was not running: addresses only.\r\n\r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_TRUE(std::regex_search(report, std::regex("\r\n\r\n([0-9A-F]{8,}\r\n){3,}")))
+      << "the return addresses, one per line\n" << report;
+}
+
 TEST(CrashHandlerTest, RaiseTestFaultDoesNothingWithoutAHandler) {
   ASSERT_FALSE(CrashHandler::IsInstalled());
   CrashHandler::RaiseTestFault();  // would end this test program if it faulted

@@ -27,17 +27,18 @@ class ProgramHost : public Kivo::CrashHost {
   std::string mAttachment;
 };
 
-// Kept out of line so that each keeps its own frame and name in the trace.
+// Kept out of line so that each keeps its own frame and name in the trace; sanitizer
+// builds leave them alone, so that the faults reach the handler.
 // The targets go through volatile variables so that the compiler cannot see (and fold)
 // the null pointer or the zero.
 int* volatile gNull = nullptr;
 volatile int gZero = 0;
 
-__attribute__((noinline)) void WriteThroughNull() {
+__attribute__((noinline, no_sanitize("address", "undefined"))) void WriteThroughNull() {
   *gNull = 42;  // the faulting line of the "segv" case
 }
 
-__attribute__((noinline)) int DivideByZero() {
+__attribute__((noinline, no_sanitize("address", "undefined"))) int DivideByZero() {
   return 1000 / gZero;  // the faulting line of the "fpe" case
 }
 
