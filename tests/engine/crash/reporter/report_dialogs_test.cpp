@@ -3,7 +3,11 @@
 // the scripted headless path taking the same way as a player's input.
 #include "engine/crash/reporter/report_dialogs.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "engine/graphics/fonts/sys_font.h"
 #include "engine/net/http_transfer.h"
@@ -162,6 +166,28 @@ TEST(ReportDialogsTest, ScriptedRunTakesThePlayersPath) {
   ReportDialogs closed(closing, nullptr);
   closing.PushMessage(WM_CLOSE);
   EXPECT_FALSE(closed.RunErrorWindow("report", true, true));
+}
+
+TEST(ReportDialogsTest, CancelStopsATransferThatWaitsForAnAnswer) {
+  // A server that takes the connection into its backlog and never answers.
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+  NullPlatform platform;
+  ReporterScript script("Cancel");
+  ReportDialogs dialogs(platform, &script);
+  HTTPTransfer transfer;
+  transfer.SetHost("127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+  EXPECT_EQ(dialogs.RunProgressWindow(transfer, "POST / HTTP/1.1\r\n\r\n"), HTTPTransfer::kAborted);
+  EXPECT_TRUE(script.Empty());
+  EXPECT_TRUE(platform.GetMessageBoxes().empty()) << "a cancel is not a connection failure";
+  close(listener);
 }
 
 TEST(ReportDialogsTest, ConnectionFailureAsksAndRetries) {
