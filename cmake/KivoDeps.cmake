@@ -9,5 +9,7 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+# elfutils: the crash reporter resolves addresses to functions and source lines.
+pkg_check_modules(LIBDW REQUIRED IMPORTED_TARGET libdw)
 find_package(OpenGL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)

@@ -7,14 +7,18 @@
 //
 // SIGINT and SIGTERM ask the main loop to close the window (an atomic flag the loop
 // polls), so an interrupted game still shuts down cleanly and saves its settings.
+// Faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, std::terminate) go to the crash
+// handler, which hands them to kivo-crash-reporter, started here beside the game.
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "engine/app/kivo_app_base.h"
+#include "engine/crash/crash_handler.h"
 #include "engine/base/version.h"
 #include "engine/resources/imagelib/image_lib.h"
 #include "game/gameplay/game_app.h"
@@ -94,10 +98,15 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::string crashError;
+  if (!Kivo::CrashHandler::Install(Kivo::CrashHandler::DefaultReporterPath(), &crashError))
+    fprintf(stderr, "kivo: crash reports are off: %s\n", crashError.c_str());
+
   auto* app = new GameApp(platform, argc, argv);
   if (!app->IsDataLoaded()) {
     fprintf(stderr, "kivo: %s\n", app->GetStartError().c_str());
     delete app;
+    Kivo::CrashHandler::Uninstall();
     return 1;
   }
   SetWindowIcon(*app);
@@ -109,5 +118,6 @@ int main(int argc, char** argv) {
 
   gSignalTarget.store(nullptr);
   delete app;
+  Kivo::CrashHandler::Uninstall();
   return 0;
 }

@@ -35,6 +35,14 @@ bool KivoAppBase::BeginDemo() {
     if (mDemoPlayFast) mDemo.mJumpTarget = mDemo.GetEndUpdate();
   } else if (mDemoRecording) {
     mDemo.BeginRecording(mRandomSeed, mProductVersion);
+    // A crash report attaches the demo recorded up to the fault (best effort: the
+    // handler calls this after its signal-safe part, on the faulting thread).
+    if (!mFinishDemoForCrash) {
+      mFinishDemoForCrash = [this] {
+        std::string error;
+        return WriteDemoFileTo(mDemoFileName, &error) ? mDemoFileName : std::string();
+      };
+    }
   }
   return true;
 }

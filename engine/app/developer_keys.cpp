@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/app/display/dd_interface.h"
+#include "engine/app/image_dump.h"
 #include "engine/app/kivo_app_base.h"
 #include "engine/base/paths.h"
 #include "engine/graphics/fonts/sys_font.h"
@@ -116,7 +119,10 @@ bool KivoAppBase::DeveloperKeyDown(int key) {
       }
       return true;
     case static_cast<int>(VK_F11): {
-      if (shift) return false;  // the image dump is not built yet
+      if (shift) {
+        WriteImageDumpNow();
+        return true;
+      }
       const std::string folder = GetUserDataFolder() + "_screenshots";
       if (GetUserDataFolder().empty() || !MakeDirectories(folder) ||
           !SaveScreenshot(NextScreenshotPath(folder))) {
@@ -127,6 +133,22 @@ bool KivoAppBase::DeveloperKeyDown(int key) {
     default:
       return false;
   }
+}
+
+bool KivoAppBase::WriteImageDumpNow() {
+  const std::string data = GetUserDataFolder();
+  std::vector<MemoryImage*> images;
+  {
+    std::lock_guard<std::recursive_mutex> lock(GetDisplayLock());
+    images.assign(mLiveImages.begin(), mLiveImages.end());
+  }
+  std::string error = "no per-user data folder (HOME is not set)";
+  if (data.empty() || !WriteImageDump(data + "_dump", images, mMainWindow.GetD3D(), &error)) {
+    fprintf(stderr, "Image dump: %s\n", error.c_str());
+    return false;
+  }
+  fprintf(stderr, "Image dump: %zu images in %s_dump/imagelist.html\n", images.size(), data.c_str());
+  return true;
 }
 
 bool KivoAppBase::DrawDeveloperOverlay(bool treeDrew) {

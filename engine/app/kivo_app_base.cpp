@@ -2,8 +2,8 @@
 // the lifecycle, message boxes, the image host, image loading and resources, and the
 // sound back-ends.
 #include "engine/app/kivo_app_base.h"
-#include "engine/base/paths.h"
 
+#include "engine/base/paths.h"
 #include "engine/base/version.h"
 
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include "engine/audio/bass_music_interface.h"
 #include "engine/audio/dsound_manager.h"
 #include "engine/audio/sound_files.h"
+#include "engine/crash/crash_handler.h"
 #include "engine/graphics/memory_image.h"
 #include "engine/platform/openal/audio_device.h"
 #include "engine/platform/registry_store.h"
@@ -36,7 +37,8 @@ KivoAppBase* gAppInstance = nullptr;
 class KivoAppBase::PartHooks final : public FrameLoopHost,
                                      public MainWindowHost,
                                      public DialogTableHost,
-                                     public RegistryReplay {
+                                     public RegistryReplay,
+                                     public CrashHost {
  public:
   explicit PartHooks(KivoAppBase& app) : mApp(app) {}
 
@@ -127,6 +129,11 @@ class KivoAppBase::PartHooks final : public FrameLoopHost,
     mApp.mDemo.Record(mApp.GetUpdateCount(), record);
   }
 
+  // CrashHost
+  void OnCrashHideWindow() override { mApp.HideWindowAndMute(); }
+  std::string GetCrashReportHeader() override { return mApp.GetCrashReportHeader(); }
+  std::string PrepareCrashAttachment() override { return mApp.PrepareCrashAttachment(); }
+
  private:
   KivoAppBase& mApp;
 };
@@ -187,10 +194,13 @@ KivoAppBase::KivoAppBase(Platform& platform)
   assert(gAppInstance == nullptr &&
          "Only one KivoAppBase may exist at a time: delete the previous application first.");
   gAppInstance = this;
+  CrashHandler::SetHost(mHooks.get());
 }
 
 KivoAppBase::~KivoAppBase() {
+  CrashHandler::SetHost(nullptr);
   Shutdown();
+  AskHardwareAccelerationQuestions();
   // Dialogs first: each is removed from the tree and deleted now.
   CloseAllDialogs();
   mFrameLoop.DeleteAllDeferred();
@@ -231,11 +241,18 @@ void KivoAppBase::DefineString(const std::string& key, const std::wstring& text)
 
 void KivoAppBase::Initialize() {
   mMainThreadId = std::this_thread::get_id();
+  mMainThreadKernelId = static_cast<int>(gettid());
   if (mShutdown) return;
 
   OnBeforeInit();
-  // The command line comes first: a demo being played must answer the settings reads
-  // below, and a played run writes no settings.
+  // The crash report's fields first, with the upload host the settings may name: "-crash"
+  // faults while the command line is parsed. Read before a demo begins, so the read is
+  // neither recorded nor replayed (the host changes nothing the game does).
+  mRegistryKey = LookupString("RegistryKey", mRegistryKey);
+  if (std::string host; RegistryReadString("CrashReportHost", &host)) mCrashReportHost = host;
+  PublishCrashReportFields();
+  // Then the command line: a demo being played must answer the settings reads below, and
+  // a played run writes no settings.
   if (!mCommandLineParsed) ParseCommandLine();
   if (mShutdown) return;
   if (!BeginDemo()) return;
@@ -296,6 +313,7 @@ void KivoAppBase::Initialize() {
   mVolumes.AttachMusic(mMusicInterface.get());
   SetMusicVolume(GetMusicVolume());
   if (mScreensaverMode) SetCursorNumber(11);
+  PublishCrashReportFields();  // now with the renderer and the audio device
 
   OnInitialized();
   mInitialized = true;
@@ -490,7 +508,8 @@ void KivoAppBase::ShowError(const std::string& text) {
 void KivoAppBase::ShowError(const std::wstring& text) { ShowError(ToNarrow(text)); }
 
 void KivoAppBase::LogScreenSaverError(const std::string& text) {
-  // The game folder may be read-only (installed): the log goes to the player's folder.
+  // The program's folder may be read-only (installed): the log goes with the player's
+  // other files.
   const std::string folder = GetUserDataFolder();
   if (!folder.empty()) MakeDirectories(folder);
   FILE* file = fopen((folder + "ScrError.txt").c_str(), mScrErrorFileStarted ? "a" : "w");

@@ -34,6 +34,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -162,19 +163,46 @@ class KivoAppBase : public ButtonListener,
   //   F10 runs one update and one draw per press, Shift+F10 ends single steps,
   //   Ctrl+F10 switches the speed between 1.0 and 0.25;
   //   F11 saves the screen as "_screenshots/<n>.png" in the per-user data folder (n one
-  //   more than the highest number there). Other keys are left to the widgets.
+  //   more than the highest number there), Shift+F11 writes the image dump (below).
   //   Alt+R calls ReloadContent (the application reloads its data while it runs).
+  //   Other keys are left to the widgets.
   virtual bool DeveloperKeyDown(int key);
   // Alt+R with the developer keys on: reload the application's content (its data tables,
   // texts and images) and rebuild what shows it. Main thread. The base does nothing.
   virtual void ReloadContent() {}
+  // The image dump (image_dump.h) of every live image into "_dump" in the per-user data
+  // folder; false (with a line on stderr) when it cannot be written.
+  bool WriteImageDumpNow();
   virtual bool DeveloperKeyDownAsync(int key, bool ctrl, bool alt) {
     (void)key; (void)ctrl; (void)alt;
     return false;
   }
   virtual bool ConsumesAltKey(int ch) { return ch == '\r' || ch == 'r' || ch == 'R'; }
   virtual bool CanRestoreWindow() { return !mWindowDisabled; }
+  // [SECTION] Crash reports (crash_info.cpp; the handler is engine/crash's CrashHandler,
+  // installed by the process entry). The application is the handler's CrashHost from
+  // construction to destruction; these run on the faulting thread, in any state.
+  // The name of a file to attach to a crash report instead of the demo; empty: none.
   virtual std::string GetExtraCrashInfo() { return std::string(); }
+  // "Product: ", "Version: ", "Time Loaded: hh:mm:ss" (since construction),
+  // "Fullscreen: No|Yes", "Primary ThreadId: <hex>", one per line, "\r\n" endings.
+  virtual std::string GetCrashReportHeader();
+  // Set by the demo recorder: finishes the demo being recorded, writes it and returns
+  // its path ("" when nothing was written). A crash report attaches that file. Called
+  // on the faulting thread with the process in any state; unset = no demo.
+  std::function<std::string()> mFinishDemoForCrash;
+  // Host (name[:port]) that crash reports may be sent to; empty = the report window
+  // offers no "Send Report". The game sets it; the registry value "CrashReportHost"
+  // (REG_SZ), when present, replaces it at Initialize.
+  std::string mCrashReportHost;
+  // Tells the crash handler what a report needs from this run (product, version, the
+  // per-user data folder, the report host, the OpenGL renderer and the audio device).
+  // Initialize calls it; call again after changing mCrashReportHost.
+  void PublishCrashReportFields();
+  // The report's attachment: the finished demo (mFinishDemoForCrash) while recording,
+  // replaced by GetExtraCrashInfo() when that names a file; recording and playback are
+  // off afterwards. "" for none. Faulting thread.
+  std::string PrepareCrashAttachment();
 
   // [SECTION] Demo recording and playback (demo_playback.cpp)
   // The seed of this run's random sources: the start-up tick, or the played demo's seed.
@@ -306,6 +334,25 @@ class KivoAppBase : public ButtonListener,
   // Appends "text time-of-day ticks" to "ScrError.txt" in the per-user data folder
   // (truncated on the first call of the process). Silently does nothing when the file cannot be opened.
   virtual void LogScreenSaverError(const std::string& text);
+
+  // [SECTION] Screensaver and acceleration at exit (screensaver.cpp)
+  // The desktop's screensaver may start only while the game is windowed and loaded; in
+  // full screen, while loading and in screensaver mode it is held off. StepTiming calls
+  // it; the platform is told only when the answer changes.
+  void UpdateOsScreenSaver();
+  // Screensaver emulation (windowed, not in screensaver mode): at most once a second,
+  // with the desktop's settings read every 10 s, the game is blanked (no updates, no
+  // draws) once the desktop has been idle longer than its time-out less 2 s, and woken
+  // (everything redrawn) when input came again and the desktop's screensaver is not
+  // running. Inert when the platform does not report the screensaver. StepTiming calls it.
+  void RunScreenSaverEmulation();
+  bool IsScreenSaverBlanked() const { return mIsScreenSaverBlanked; }
+  // Screensaver mode: true when `message` ends the screensaver (a deactivation, a key or
+  // mouse button press, more than three mouse moves).
+  bool EndsScreenSaver(const PlatformMessage& message);
+  // When acceleration was switched during the run: stores "Is3D" or asks whether to keep
+  // acceleration (captioned with the full company name). The destructor calls it.
+  virtual void AskHardwareAccelerationQuestions();
 
   // [SECTION] Cursors (cursor.cpp)
   virtual void ApplyCursor();
@@ -604,6 +651,7 @@ class KivoAppBase : public ButtonListener,
   std::atomic<bool> mShutdownRequested{false};
   std::atomic<bool> mSignalCloseRequested{false};
   std::thread::id mMainThreadId;
+  int mMainThreadKernelId = 0;  // the same thread as the kernel numbers it (reports)
   uint32_t mConstructionTick = 0;
   uint32_t mRunEndTick = 0;  // tick at which Shutdown stopped a running loop
   double mRunSeconds = 0;
@@ -637,6 +685,14 @@ class KivoAppBase : public ButtonListener,
   std::map<std::string, std::wstring> mStringTable;
   uint8_t mSaturationTable[512];
   bool mScrErrorFileStarted = false;
+  bool mOsScreenSaverTold = false;     // UpdateOsScreenSaver has told the platform...
+  bool mOsScreenSaverAllowed = false;  // ...this
+  int mScreenSaverMoves = 0;           // mouse moves seen in screensaver mode
+  bool mEmulationStarted = false;      // the emulation ran at least once
+  uint32_t mEmulationTick = 0;         // its last run, ms
+  uint32_t mSaverSettingsTick = 0;     // the desktop's settings were read then, ms
+  bool mSaverEnabled = false;
+  uint32_t mSaverIdleLimitMs = 0;
 
   // With Ctrl and Alt held, this letter toggles the developer keys.
   static constexpr int kDeveloperToggleKey = 'D';

@@ -42,8 +42,10 @@ void KivoAppBase::PumpPlatformMessages() {
 
 bool KivoAppBase::StepTiming(bool allowSleep) {
   if (mShutdownRequested.exchange(false)) Shutdown();
+  UpdateOsScreenSaver();
   bool result = false;
   if (mDemo.IsPlaying() && !mShutdown && StepDemoTiming(allowSleep, &result)) return result;
+  RunScreenSaverEmulation();
   return mFrameLoop.StepTiming(allowSleep);
 }
 

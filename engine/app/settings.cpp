@@ -9,6 +9,7 @@
 
 #include "engine/app/command_line.h"
 #include "engine/app/kivo_app_base.h"
+#include "engine/crash/crash_handler.h"
 
 namespace Kivo {
 
@@ -121,7 +122,9 @@ void KivoAppBase::ApplyCommandLineSwitch(const std::string& key, const std::stri
   } else if (key == "-changedir") {
     mAppDir = value;
   } else if (key == "-crash") {
-    fprintf(stderr, "Crash reporting is not available in this build; -crash is ignored.\n");
+    // A real fault here: the report shows this function under the test fault.
+    CrashHandler::RaiseTestFault();
+    fprintf(stderr, "No crash handler is installed in this process; -crash is ignored.\n");
   } else {
     ShowError(LookupString("INVALID_COMMANDLINE_PARAM", "Invalid command line parameter: ") + key);
     EndProcess(0);

@@ -41,6 +41,10 @@ bool KivoAppBase::ShouldQueue(uint32_t message) const {
 int64_t KivoAppBase::HandleWindowMessage(const PlatformMessage& message) {
   const uint32_t msg = message.mMessage;
   const bool isMain = message.mWindow == kMainWindowId;
+  if (mScreensaverMode && EndsScreenSaver(message)) {
+    Shutdown();
+    return 0;
+  }
 
   switch (msg) {
     case WM_ENABLE:

@@ -174,6 +174,19 @@ class Platform {
   // Whether the desktop's screensaver may start while we run (allowed in
   // windowed mode once loading finished; blocked otherwise). Default: no-op.
   virtual void AllowScreenSaver(bool /*allow*/) {}
+  // What the desktop's screensaver is doing, for the game's windowed-mode emulation:
+  // its idle time-out (s), whether it is on, the clock tick (GetClock, ms) of the last
+  // user input the desktop saw, and whether it runs now.
+  struct ScreenSaverState {
+    int mTimeoutSeconds = 0;
+    bool mEnabled = false;
+    uint32_t mLastInputTick = 0;
+    bool mRunning = false;
+  };
+  // False when the desktop does not tell (the default: SDL2 has no such query, and an
+  // X11 desktop blanks on its own once AllowScreenSaver(true) lets it), which keeps the
+  // game awake.
+  virtual bool GetScreenSaverState(ScreenSaverState* /*out*/) { return false; }
 
   // Reason for the last failed call.
   const std::string& GetLastError() const { return mLastError; }

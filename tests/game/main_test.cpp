@@ -1,8 +1,8 @@
 // The game process end to end, headless: it presents through the GL display, runs at
 // 100 updates per second, a second copy wakes the first and leaves, SIGTERM ends it
 // cleanly with its statistics and its settings saved, its files in the player's folder;
-// without a sound device it runs silent and says so once. Skipped when bin/kivo has not
-// been built.
+// without a sound device it runs silent and says so once; "-crash" faults for real and the
+// crash reporter writes and sends the report. Skipped when bin/kivo has not been built.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/upload_server.h"
 
 namespace Kivo::test {
 namespace {
@@ -232,6 +234,70 @@ TEST(GameProcessTest, LevelSwitchStartsThatLevelWithAThrowawayProfile) {
     for (const char* file : {"profile.dat", "data.dat", "game.log"})
       EXPECT_NE(access((saves + file).c_str(), F_OK), 0) << file << " in the player's save folder";
   }
+}
+
+// The line of a source file that holds `marker`; -1 when none does.
+int SourceLine(const std::string& file, const std::string& marker) {
+  std::ifstream in(std::string(KIVO_SOURCE_DIR) + "/" + file);
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number)
+    if (line.find(marker) != std::string::npos) return number;
+  return -1;
+}
+
+TEST(GameProcessTest, CrashSwitchFaultsReportsAndSends) {
+  const std::string binary = std::string(KIVO_BINARY_DIR) + "/bin/kivo";
+  if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "build the kivo target first";
+  const std::string content = KIVO_CONTENT_TREE "/game/data";
+  if (access((content + "/data.dtm").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "no game data in " << content;
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("game").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(content.c_str(), dir.File("game/data").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.File("run").c_str(), 0700), 0);
+  std::filesystem::create_directories(dir.File("config") + "/kivo/Lantern Trail");
+  UploadServer server(std::chrono::seconds(90));
+  {
+    std::ofstream settings(dir.File("config") + "/kivo/Lantern Trail/user.reg");
+    settings << "Windows Registry Editor Version 5.00\n\n[SOFTWARE\\Lantern Trail]\n"
+             << "\"CrashReportHost\"=\"" << server.HostText() << "\"\n";
+  }
+  setenv("KIVO_CRASH_REPORTER_SCRIPT", "Send Report;text:pressed -crash;Continue", 1);
+  const auto started = Clock::now();
+  pid_t game = StartGame(binary, dir, dir.File("crash.err"), "-crash");
+  unsetenv("KIVO_CRASH_REPORTER_SCRIPT");
+  ASSERT_GT(game, 0);
+  const int code = WaitFor(game, std::chrono::seconds(30));
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  EXPECT_EQ(code, 128 + SIGSEGV) << "the game ends with its fault\n" << ReadFile(dir.File("crash.err"));
+  EXPECT_LT(seconds, 25.0) << "the faulting game is held at most the handler's bound";
+
+  std::string report;
+  if (std::filesystem::exists(dir.File("share"))) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.File("share")))
+      if (entry.path().filename() == "crash.txt") report = ReadFile(entry.path().string());
+  }
+  ASSERT_FALSE(report.empty()) << "no crash.txt in the per-user data folder\n"
+                               << ReadFile(dir.File("crash.err"));
+  EXPECT_EQ(report.rfind("Exception: ACCESS_VIOLATION (code 0xb)", 0), 0u) << report;
+  EXPECT_NE(report.find("Kivo::CrashHandler::RaiseTestFault()+"), std::string::npos) << report;
+  EXPECT_NE(report.find("Kivo::KivoAppBase::ApplyCommandLineSwitch("), std::string::npos) << report;
+  const int line = SourceLine("engine/crash/crash_handler.cpp", "*gTestFaultTarget = 0x4B;");
+  EXPECT_NE(report.find("crash_handler.cpp line " + std::to_string(line) + " +0x"), std::string::npos)
+      << "line " << line << "\n" << report;
+  EXPECT_NE(report.find("\r\nProduct: Lantern Trail\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\r\nPrimary ThreadId: "), std::string::npos) << report;
+
+  const std::string request = server.WaitForRequest();
+  ASSERT_FALSE(request.empty()) << ReadFile(dir.File("crash.err"));
+  EXPECT_EQ(request.rfind("POST /vantor_error.php HTTP/1.1\r\n", 0), 0u);
+  EXPECT_NE(request.find("name=\"prod\"\r\n\r\nLantern Trail\r\n"), std::string::npos);
+  EXPECT_NE(request.find("name=\"usertext\"\r\n\r\npressed -crash\r\n"), std::string::npos);
+  EXPECT_NE(request.find("name=\"errortext\"\r\n\r\n" + report.substr(0, report.size() - 2) +
+                         "\r\n--"),
+            std::string::npos)
+      << "the report as in crash.txt";
+  EXPECT_EQ(request.find("demofile"), std::string::npos) << "no demo was being recorded";
 }
 
 }  // namespace

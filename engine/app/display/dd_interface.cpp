@@ -346,4 +346,8 @@ void DDInterface::PassVerdictThrough() {
   mTester.SetVerdict(texts[0], texts[1]);
 }
 
+std::string DDInterface::GetRendererName() const {
+  return mDevice ? mDevice->GetInfo().mRenderer : std::string();
+}
+
 }  // namespace Kivo

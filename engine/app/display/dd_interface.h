@@ -84,6 +84,8 @@ class DDInterface : public NativeDisplay, public D3DHost {
   DDImage* GetScreenImage() const;
   D3DInterface* GetD3D() { return mD3D.get(); }
   const std::string& GetErrorText() const { return mErrorText; }
+  // The OpenGL renderer string of the device ("" before Init), for crash reports.
+  std::string GetRendererName() const;
   bool IsWindowed() const { return mWindowed; }
 
   // Geometry, px. The presentation rectangle follows the window's client size.
@@ -111,6 +113,10 @@ class DDInterface : public NativeDisplay, public D3DHost {
 
   // Forwarded option; the GL path always blends.
   void SetAlphaDisabled(bool disabled) { mAlphaDisabled = disabled; }
+  // Not needed on this back-end, so both do nothing: full screen is a desktop-sized
+  // window on the desktop's own mode (no exclusive flipping surface that could hide an
+  // OS message box, and no changed display mode to put back); the X server or
+  // compositor shows other windows over ours and SDL leaves the desktop mode untouched.
   void FlipToGDISurface() {}
   void RestoreDisplayMode() {}
 

@@ -63,6 +63,15 @@ class NullPlatform : public Platform {
   ShowCommand GetLastShowCommand() const { return mLastShow; }
   // How many windows were created so far.
   int GetWindowCreateCount() const { return mCreateCount; }
+  // The last AllowScreenSaver answer (blocked until told otherwise) and how many times
+  // it was told.
+  bool IsScreenSaverAllowed() const { return mScreenSaverAllowed; }
+  int GetScreenSaverCallCount() const { return mScreenSaverCalls; }
+  // What GetScreenSaverState reports; without a call it reports nothing (false).
+  void SetScreenSaverState(const ScreenSaverState& state) {
+    mScreenSaverState = state;
+    mHasScreenSaverState = true;
+  }
 
   // [SECTION] Platform
   Clock& GetClock() override { return mClock; }
@@ -95,6 +104,14 @@ class NullPlatform : public Platform {
   bool SetClipboardText(const std::string& text) override;
   std::string GetClipboardText() override { return mClipboard; }
   bool OpenUrl(const std::string& url) override;
+  bool GetScreenSaverState(ScreenSaverState* out) override {
+    if (mHasScreenSaverState) *out = mScreenSaverState;
+    return mHasScreenSaverState;
+  }
+  void AllowScreenSaver(bool allow) override {
+    mScreenSaverAllowed = allow;
+    mScreenSaverCalls++;
+  }
 
  private:
 
@@ -121,6 +138,10 @@ class NullPlatform : public Platform {
   bool mFailUrls = false;
   int mCursorNumber = 0;
   int mCreateCount = 0;
+  bool mScreenSaverAllowed = false;
+  int mScreenSaverCalls = 0;
+  ScreenSaverState mScreenSaverState;
+  bool mHasScreenSaverState = false;
   ShowCommand mLastShow = ShowCommand::kHide;
   bool mKeys[256] = {};
   bool mScriptAltDown = false;

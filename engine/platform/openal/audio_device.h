@@ -84,9 +84,12 @@ class AudioDevice {
   virtual bool Render(int16_t* out, int frames) = 0;
 
   const std::string& LastError() const { return mLastError; }
+  // The device's name as the audio library reports it ("" when unknown), for reports.
+  const std::string& GetDeviceName() const { return mDeviceName; }
 
  protected:
   std::string mLastError;
+  std::string mDeviceName;
 };
 
 // The default output device. Null plus *error when none can be opened (no sound card

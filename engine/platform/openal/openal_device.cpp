@@ -166,7 +166,10 @@ constexpr float kSourceMaxGain = 4.0f;
 
 class OpenALDevice final : public AudioDevice {
  public:
-  OpenALDevice(ALCdevice* device, bool loopback) : mDevice(device), mLoopback(loopback) {}
+  OpenALDevice(ALCdevice* device, bool loopback) : mDevice(device), mLoopback(loopback) {
+    const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
+    mDeviceName = name != nullptr ? name : "";
+  }
 
   ~OpenALDevice() override {
     if (mContext) {

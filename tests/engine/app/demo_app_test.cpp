@@ -322,6 +322,21 @@ TEST_F(DemoAppTest, BadDemoFilesEndTheStartWithTheirMessage) {
   }
 }
 
+// A fault while recording: the crash report's attachment is the demo up to that update,
+// a file that reads back whole.
+TEST_F(DemoAppTest, CrashAttachmentIsTheDemoRecordedSoFar) {
+  std::unique_ptr<Run> run = Start("-record -demofile=" + mDemoPath);
+  RunUpdates(*run, 5);
+  run->mPlatform.PushMouse(WM_LBUTTONDOWN, 10, 20);
+  RunUpdates(*run, 7);
+  const int faultUpdate = run->mApp->GetUpdateCount();
+  EXPECT_EQ(run->mApp->PrepareCrashAttachment(), mDemoPath);
+  DemoFile demo;
+  std::string error;
+  ASSERT_TRUE(LoadDemoFile(mDemoPath, run->mApp->mProductVersion, &demo, &error)) << error;
+  EXPECT_EQ(demo.mEndUpdate, faultUpdate);
+}
+
 TEST_F(DemoAppTest, PassThroughDataIsRecordedAndReplayed) {
   std::unique_ptr<Run> rec = Start("-record -demofile=" + mDemoPath);
   EXPECT_EQ(rec->mApp->RecordOrReplayString("verdict: fine"), "verdict: fine");

@@ -1,5 +1,6 @@
-// The developer keys on the null platform: off until Ctrl+Alt+D, then F2, F8, F10 and
-// F11 do what they say; screenshots are numbered after the highest one present.
+// The developer keys on the null platform: off until Ctrl+Alt+D, then F2, F8, F10,
+// F11 and Shift+F11 do what they say; screenshots are numbered after the highest one
+// present.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -160,6 +161,34 @@ TEST_F(DeveloperKeysTest, ScreenshotsAreNumberedAfterTheHighestPresent) {
   mApp->DrawFrame();
   Press(kF11);
   EXPECT_TRUE(std::filesystem::exists(folder / "8.png")) << "F11 saves the next number";
+}
+
+TEST_F(DeveloperKeysTest, ShiftF11WritesTheImageDump) {
+  const std::filesystem::path folder =
+      std::filesystem::path(mData.path()) / "KivoTestCo" / "Keys" / "_dump";
+  MemoryImage extra(mApp.get());
+  extra.Create(30, 20);
+  extra.GetBits()[0] = 0x80FF0000;
+  Press(kF11, {VK_SHIFT});
+  EXPECT_FALSE(std::filesystem::exists(folder)) << "developer keys are off";
+  Press('D', {VK_CONTROL, VK_MENU});
+  Press(kF11, {VK_SHIFT});
+  ASSERT_TRUE(std::filesystem::exists(folder / "imagelist.html"));
+  std::ifstream in(folder / "imagelist.html");
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t live = mApp->GetLiveImageCount();
+  EXPECT_NE(page.find("<P>" + std::to_string(live) + " images"), std::string::npos) << page;
+  EXPECT_NE(page.find("30 x 20<BR>2,400 bytes"), std::string::npos) << page;
+  for (size_t i = 0; i < live; ++i) {
+    char png[32], jpg[32];
+    snprintf(png, sizeof png, "img%04zu.png", i);
+    snprintf(jpg, sizeof jpg, "thumb%04zu.jpg", i);
+    EXPECT_TRUE(std::filesystem::exists(folder / png)) << png;
+    EXPECT_TRUE(std::filesystem::exists(folder / jpg)) << jpg;
+  }
+  EXPECT_FALSE(std::filesystem::exists(
+      std::filesystem::path(mData.path()) / "KivoTestCo" / "Keys" / "_screenshots"))
+      << "Shift+F11 is not a screenshot";
 }
 
 }  // namespace
