@@ -5,7 +5,9 @@
 //   Game/StartUp/ToMainMenu     the same, then the main menu built and its fade finished.
 //   Game/Update/<screen>        one update of the widget tree (UpdateFrame), no drawing.
 //   Game/Frame/<screen>         one drawn and presented frame of the whole tree (marked
-//                               dirty first, so the cost is that of a screen that moves).
+//                               dirty first, so the cost is that of a screen that moves);
+//                               "process_cpu_ms" counts every thread (the software GL
+//                               driver draws on threads of its own).
 //   Game/StillSecond/<screen>   one second of wall time of the real main loop with nothing
 //                               happening: "core_share" is process CPU time per wall time
 //                               (1.0 = a whole core; the GL driver's threads count).
@@ -223,6 +225,16 @@ struct ScreenCase {
   Screen screen;
   const char* name;
 };
+
+// The slot of the screen a case measures.
+int SlotOf(Screen screen) {
+  switch (screen) {
+    case Screen::kLoading: return SCREEN_LOADING;
+    case Screen::kMainMenu: return SCREEN_MAIN_MENU;
+    case Screen::kMap: return SCREEN_MAP;
+    default: return SCREEN_LEVEL;
+  }
+}
 constexpr ScreenCase kScreens[] = {
     {Screen::kLoading, "Loading"},  {Screen::kMainMenu, "MainMenu"},   {Screen::kMap, "Map"},
     {Screen::kPlain, "Level11"},    {Screen::kMirror, "Mirror21"},     {Screen::kDark, "Dark22"},
@@ -259,7 +271,15 @@ void ScreenUpdate(benchmark::State& state, Screen screen) {
     return;
   }
   WidgetManager* manager = session.App().GetWidgetManager();
+  CBaseMenu* measured = session.App().GetScreen(SlotOf(screen));
+  const int before = measured != nullptr ? measured->mUpdateCnt : 0;
   for (auto _ : state) benchmark::DoNotOptimize(manager->UpdateFrame());
+  // 1 when the measured screen ran its update on every iteration (it has the focus, no
+  // dialog holds its updates back).
+  if (measured != nullptr)
+    state.counters["screen_updates"] = benchmark::Counter(measured->mUpdateCnt - before, benchmark::Counter::kAvgIterations);
+  state.counters["focus"] = manager->mHasFocus ? 1 : 0;
+  state.counters["paused"] = measured != nullptr && measured->IsPaused() ? 1 : 0;
 }
 
 void ScreenFrame(benchmark::State& state, Screen screen) {
@@ -270,10 +290,15 @@ void ScreenFrame(benchmark::State& state, Screen screen) {
   }
   BenchGameApp& app = session.App();
   WidgetManager* manager = app.GetWidgetManager();
+  const double cpuStart = ProcessCpuMs();
   for (auto _ : state) {
     manager->MarkTreeDirty();
     benchmark::DoNotOptimize(app.DrawFrame());
   }
+  // Every thread's CPU time per frame, the GL driver's included (the "CPU" column is the
+  // main thread's only).
+  state.counters["process_cpu_ms"] =
+      benchmark::Counter(ProcessCpuMs() - cpuStart, benchmark::Counter::kAvgIterations);
 }
 
 void StillSecond(benchmark::State& state, Screen screen) {
