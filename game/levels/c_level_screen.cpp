@@ -128,8 +128,11 @@ void CLevelScreen::UpdateTimeText() {
 void CLevelScreen::Update() {
   CBaseMenu::Update();
   if (mPaused) {
-    if (mPauseShade < mPauseShadeMax) mPauseShade += 4;
-    MarkDirty();
+    // Once the shade is complete the paused level draws nothing more.
+    if (mPauseShade < mPauseShadeMax) {
+      mPauseShade += 4;
+      MarkDirty();
+    }
     return;
   }
   if (mPauseShade != 0) {
@@ -344,6 +347,15 @@ void CLevelScreen::ShowMessage(const std::string& line1, const std::string& line
 }
 
 // [SECTION] Drawing
+
+void CLevelScreen::AddDrawState(DrawStamp& stamp) const {
+  CBaseMenu::AddDrawState(stamp);
+  AddSceneDrawState(mHudObjects, stamp);
+  stamp.Add(mLevelState);
+  stamp.Add(mPaused);
+  stamp.Add(mPauseShade);
+  if (mLevelState == kPlaying) stamp.Add(mUpdateCnt);
+}
 
 void CLevelScreen::BeginLevelDraw(Kivo::Graphics* g) {
   g->SetColorizeImages(true);

@@ -110,6 +110,10 @@ class CLevelScreen : public CBaseMenu {
   // Starts the effect `effect` (file name without extension) at (x, y); an effect the
   // game did not load is skipped.
   void Spawn(const char* effect, float x, float y);
+  // While playing: a value that changes on every update (the clock, flights, effects and
+  // banners run; Update marks every update anyway). Otherwise the level is frozen below
+  // its dialog or pause: the objects, the panel's objects, the state and the pause shade.
+  void AddDrawState(DrawStamp& stamp) const override;
   // Images colourised, window perspective set (Draw starts with this).
   void BeginLevelDraw(Kivo::Graphics* g);
   // The text banner in the scene perspective.

@@ -30,6 +30,17 @@ void sObj::SetListener(sListener* listener) { mListener = listener; }
 void sObj::Draw(Kivo::Graphics* g) { (void)g; }
 void sObj::Update(int updateCount) { (void)updateCount; }
 void sObj::MouseMove(int x, int y) { (void)x, (void)y; }
+void sObj::AddDrawState(DrawStamp& stamp) const {
+  stamp.Add(mQuad);
+  stamp.Add(mCenterX);
+  stamp.Add(mCenterY);
+  stamp.Add(mVisible);
+  stamp.Add(mRed);
+  stamp.Add(mGreen);
+  stamp.Add(mBlue);
+  stamp.Add(mAlpha);
+  stamp.Add(mActiveChild);
+}
 bool sObj::MouseDown(int x, int y, int clickCount) {
   (void)x, (void)y, (void)clickCount;
   return false;
@@ -130,4 +141,10 @@ void DestroySceneObjects(SceneObjectList& list) {
   for (auto& object : list)
     if (object) object->ReleaseImages();
   list.clear();
+}
+
+void AddSceneDrawState(const SceneObjectList& list, DrawStamp& stamp) {
+  stamp.Add(list.size());
+  for (const auto& object : list)
+    if (object) object->AddDrawState(stamp);
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/graphics/tex_vertex.h"
+#include "game/scene/draw_stamp.h"
 
 namespace Kivo {
 class Graphics;
@@ -106,6 +107,11 @@ class sObj {
   virtual void MouseLeave(int x, int y);
   virtual ~sObj();
 
+  // Adds to `stamp` every value Draw reads (base: quad, centre, visibility, colour and
+  // opacity, the active child). A class that draws from more of its state adds that too,
+  // so that a screen comparing stamps redraws on every change it would show.
+  virtual void AddDrawState(DrawStamp& stamp) const;
+
   // The value of the first property with exactly `key`, or the empty string.
   const std::string& GetProperty(const std::string& key) const;
 
@@ -157,3 +163,5 @@ using SceneObjectList = std::vector<std::unique_ptr<sObj>>;
 // Releases the images of every object (ReleaseImages in list order), then destroys the
 // objects and empties the list.
 void DestroySceneObjects(SceneObjectList& list);
+// Adds the count and, in list order, the draw state of every object of `list`.
+void AddSceneDrawState(const SceneObjectList& list, DrawStamp& stamp);

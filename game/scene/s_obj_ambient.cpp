@@ -22,6 +22,12 @@ void sObjCloud::ParseProperties() {
   UpdateCenter();
 }
 
+void sObjCloud::AddDrawState(DrawStamp& stamp) const {
+  sObjSprite::AddDrawState(stamp);
+  stamp.Add(mOffsetU);
+  stamp.Add(mOffsetV);
+}
+
 void sObjCloud::Draw(Kivo::Graphics* g) {
   if (!mImage || !mVisible) return;
   g->SetColor(Kivo::Color(mRed, mGreen, mBlue, mAlpha));
@@ -69,6 +75,16 @@ void sObjWater::ReleaseImages() {
   if (mMask) mMaskBorrow.Release();
   if (mTexture) mTextureBorrow.Release();
   mMask = mTexture = nullptr;
+}
+
+void sObjWater::AddDrawState(DrawStamp& stamp) const {
+  sObj::AddDrawState(stamp);
+  stamp.Add(mMask);
+  stamp.Add(mTexture);
+  stamp.Add(mXScale);
+  stamp.Add(mYScale);
+  stamp.Add(mOffsetU);
+  stamp.Add(mOffsetV);
 }
 
 void sObjWater::Draw(Kivo::Graphics* g) {

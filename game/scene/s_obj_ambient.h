@@ -22,6 +22,8 @@ class sObjCloud : public sObjSprite {
   void Draw(Kivo::Graphics* g) override;
   // offset += velocity; no wrapping (texture coordinates repeat).
   void Update(int updateCount) override;
+  // Adds the sprite's state and the texture offset.
+  void AddDrawState(DrawStamp& stamp) const override;
 
   float mXVel = 0, mYVel = 0;        // image widths / heights per update
   float mOffsetU = 0, mOffsetV = 0;  // image widths / heights
@@ -39,6 +41,8 @@ class sObjWater : public sObj {
   // (offsetU + xScale, offsetV + yScale) at p3, repeating. Needs both images.
   void Draw(Kivo::Graphics* g) override;
   void Update(int updateCount) override;
+  // Adds both images, the texture scale and offset.
+  void AddDrawState(DrawStamp& stamp) const override;
 
   Kivo::DDImage* mMask = nullptr;     // not owned
   Kivo::DDImage* mTexture = nullptr;  // not owned

@@ -149,6 +149,30 @@ void sObjCheck::SetListener(sListener* listener) {
   for (int i = 0; i < 3; ++i) mFrameOfState[i] = frames[i];
 }
 
+void sObjButton::AddDrawState(DrawStamp& stamp) const {
+  sObj::AddDrawState(stamp);
+  stamp.Add(mImage);
+  stamp.Add(mText);
+  stamp.Add(mFont);
+  stamp.Add(mDeltaX);
+  stamp.Add(mDeltaY);
+  stamp.Add(mFrameOfState);
+  stamp.Add(mState);
+}
+
+void sObjCheck::AddDrawState(DrawStamp& stamp) const {
+  sObj::AddDrawState(stamp);
+  stamp.Add(mImage);
+  stamp.Add(mFrameOfState);
+  stamp.Add(mState);
+  stamp.Add(mHighlight);
+  stamp.Add(mHighlightRed);
+  stamp.Add(mHighlightGreen);
+  stamp.Add(mHighlightBlue);
+  stamp.Add(mHighlightAlpha);
+  stamp.Add(mHighlightMargin);
+}
+
 void sObjCheck::Draw(Kivo::Graphics* g) {
   if (!mVisible) return;
   if (mHighlight) {
@@ -218,6 +242,15 @@ void sObjEditBox::Draw(Kivo::Graphics* g) {
   }
   g->FillRect(SceneTrunc(mQuad.x1 + static_cast<float>(mCaretX)), SceneTrunc(mQuad.y1), mCaretWidth,
               mCaretHeight);
+}
+
+void sObjEditBox::AddDrawState(DrawStamp& stamp) const {
+  sObj::AddDrawState(stamp);
+  stamp.Add(mText);
+  stamp.Add(mFont);
+  stamp.Add(mCaretX);
+  stamp.Add(mCaretWidth);
+  stamp.Add(mCaretHeight);
 }
 
 void sObjEditBox::MouseMove(int x, int y) {

@@ -28,6 +28,8 @@ class sObjButton : public sObj {
   // 2 -> (1,1,2,2), 3 -> (1,1,2,3), 4 -> (1,2,3,4), other -> (1,1,1,1).
   void SetListener(sListener* listener) override;
   void Draw(Kivo::Graphics* g) override;
+  // Adds the frame, caption, font and caption offset.
+  void AddDrawState(DrawStamp& stamp) const override;
   // Inside: hover once the activation request succeeds (pressed stays pressed);
   // outside: normal. Nothing when hidden or disabled.
   void MouseMove(int x, int y) override;
@@ -63,6 +65,8 @@ class sObjCheck : public sObj {
   // Stores the listener; frames by columns: 2 -> (1,1,2), 3 -> (1,2,3), other -> (1,1,1).
   void SetListener(sListener* listener) override;
   void Draw(Kivo::Graphics* g) override;
+  // Adds the frame and the highlight.
+  void AddDrawState(DrawStamp& stamp) const override;
   void MouseMove(int x, int y) override;
   // Hovered and a left or middle press: toggles off/on, OnCheck, handled.
   bool MouseDown(int x, int y, int clickCount) override;
@@ -92,6 +96,8 @@ class sObjEditBox : public sObj {
   // caretHeight = trunc (y4 - y1) and UpdateCenter.
   void ParseProperties() override;
   void Draw(Kivo::Graphics* g) override;
+  // Adds the text, font and caret box.
+  void AddDrawState(DrawStamp& stamp) const override;
   void MouseMove(int x, int y) override;
   // Inside: starts a caret drag. Never handled, so the screen sees the press too.
   bool MouseDown(int x, int y, int clickCount) override;

@@ -36,6 +36,19 @@ void sObjListbox::ParseProperties() {
   UpdateCenter();
 }
 
+void sObjListbox::AddDrawState(DrawStamp& stamp) const {
+  sObj::AddDrawState(stamp);
+  stamp.Add(mFont);
+  stamp.Add(mItems.size());
+  for (const std::string& item : mItems) stamp.Add(item);
+  stamp.Add(mSelected);
+  stamp.Add(mHover);
+  stamp.Add(mScroll);
+  stamp.Add(mItemHeight);
+  const int colours[6] = {mHoverRed, mHoverGreen, mHoverBlue, mSelectRed, mSelectGreen, mSelectBlue};
+  stamp.Add(colours);
+}
+
 void sObjListbox::Draw(Kivo::Graphics* g) {
   if (!mVisible || !mFont) return;
   const int x = SceneTrunc(mQuad.x1);
@@ -197,6 +210,18 @@ void sObjProgress::UpdateCenter() {
   mEndY = mQuad.y2 + (mQuad.y3 - mQuad.y2) * 0.5f;
 }
 
+void sObjProgress::AddDrawState(DrawStamp& stamp) const {
+  sObj::AddDrawState(stamp);
+  stamp.Add(mBack);
+  stamp.Add(mFill);
+  stamp.Add(mKnob.mImage);
+  stamp.Add(mValue);
+  stamp.Add(mStartX);
+  stamp.Add(mStartY);
+  stamp.Add(mEndX);
+  stamp.Add(mEndY);
+}
+
 void sObjProgress::Draw(Kivo::Graphics* g) {
   if (!mVisible) return;
   g->SetColor(Kivo::Color(mRed, mGreen, mBlue, mAlpha));
@@ -296,6 +321,12 @@ void sObjSlideBar::ReleaseImages() {
   for (auto& item : mItems) item->ReleaseImages();
   mItems.clear();
   mActiveChild = nullptr;
+}
+
+void sObjSlideBar::AddDrawState(DrawStamp& stamp) const {
+  sObj::AddDrawState(stamp);
+  stamp.Add(mItems.size());
+  for (const auto& item : mItems) item->AddDrawState(stamp);
 }
 
 void sObjSlideBar::Draw(Kivo::Graphics* g) {

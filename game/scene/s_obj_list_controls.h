@@ -30,6 +30,8 @@ class sObjListbox : public sObj {
   // Clipped to the quad: every item centred in its row, then the selected and the
   // hovered row over a dimmed band. Nothing without a font.
   void Draw(Kivo::Graphics* g) override;
+  // Adds the items, scroll, selection, hover, font and row colours.
+  void AddDrawState(DrawStamp& stamp) const override;
   // Inside: hover from y, then the activation request. Outside or hidden: no hover.
   void MouseMove(int x, int y) override;
   // On a hovered item: selects it, OnSelect (name, item text), handled.
@@ -81,6 +83,8 @@ class sObjProgress : public sObj {
   void ReleaseImages() override;
   // Back over the whole quad, fill over the covered part, knob centred on the value.
   void Draw(Kivo::Graphics* g) override;
+  // Adds the images, the shown value and the knob's track.
+  void AddDrawState(DrawStamp& stamp) const override;
   // value moves toward target by at most speed.
   void Update(int updateCount) override;
   void MouseMove(int x, int y) override;
@@ -122,6 +126,8 @@ class sObjSlideBar : public sObj, public sListener {
   // Every item's ReleaseImages, then every item is destroyed.
   void ReleaseImages() override;
   void Draw(Kivo::Graphics* g) override;
+  // Adds the draw state of every item.
+  void AddDrawState(DrawStamp& stamp) const override;
   // Slides the strip while a slide runs.
   void Update(int updateCount) override;
   // Inside: activation request, then MouseMove to every item within the bar.

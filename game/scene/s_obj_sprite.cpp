@@ -73,6 +73,12 @@ void sObjSprite::ReleaseImages() {
   mImage = nullptr;
 }
 
+void sObjSprite::AddDrawState(DrawStamp& stamp) const {
+  sObj::AddDrawState(stamp);
+  stamp.Add(mImage);
+  stamp.Add(mAdditive);
+}
+
 void sObjSprite::Draw(Kivo::Graphics* g) {
   if (!mImage || !mVisible) return;
   g->SetColor(Kivo::Color(mRed, mGreen, mBlue, mAlpha));
@@ -142,6 +148,14 @@ void sObjText::ParseProperties() {
     else if (p.first == "_iLineSpacing") mLineSpacing = ScenePropertyInt(p.second);
   }
   if (Kivo::Font* font = GetDataTables().ResolveFont(mFontName)) mFont = font;
+}
+
+void sObjText::AddDrawState(DrawStamp& stamp) const {
+  sObj::AddDrawState(stamp);
+  stamp.Add(mText);
+  stamp.Add(mFont);
+  stamp.Add(mAlign);
+  stamp.Add(mLineSpacing);
 }
 
 void sObjText::Draw(Kivo::Graphics* g) {

@@ -47,6 +47,8 @@ class sObjSprite : public sObj {
   void ReleaseImages() override;
   // The first cell of the image on the quad, modulated by the colour and alpha.
   void Draw(Kivo::Graphics* g) override;
+  // Adds the image and the draw mode.
+  void AddDrawState(DrawStamp& stamp) const override;
 
   Kivo::DDImage* mImage = nullptr;  // not owned (image table); null draws nothing
   bool mAdditive = false;           // DRAW_MODE_ADDITIVE instead of DRAW_MODE_NORMAL
@@ -86,6 +88,8 @@ class sObjText : public sObj {
   void ParseProperties() override;
   // Word-wrapped text in (trunc x1, trunc y1, trunc (x2 - x1), trunc (y4 - y1)).
   void Draw(Kivo::Graphics* g) override;
+  // Adds the text, font, alignment and line spacing.
+  void AddDrawState(DrawStamp& stamp) const override;
   ~sObjText() override;
 
   std::string mText;            // screens may replace it at any time

@@ -43,6 +43,24 @@ void CBaseDialog::Update() {
   Kivo::Dialog::Update();
 }
 
+void CBaseDialog::UpdateFraction(float fraction) {
+  Kivo::Dialog::UpdateFraction(fraction);
+  if (mAnimation.mDirection != 0) {
+    mMarkedStamp.Forget();
+    MarkDirty();
+    return;
+  }
+  if ((mUpdateCnt % 2) != 0) return;
+  DrawStamp stamp;
+  stamp.Add(mAnimation.mBackdrop);
+  stamp.Add(mAnimation.mAlpha);
+  stamp.Add(mServices.GetWorld());
+  stamp.Add(mServices.GetProjection());
+  stamp.Add(mServices.GetView());
+  AddSceneDrawState(mObjects, stamp);
+  if (mMarkedStamp.Changed(stamp.Value())) MarkDirty();
+}
+
 void CBaseDialog::Draw(Kivo::Graphics* g) {
   int width = mServices.Engine().GetWidth();
   int height = mServices.Engine().GetHeight();

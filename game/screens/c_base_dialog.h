@@ -32,7 +32,12 @@ class CBaseDialog : public Kivo::Dialog, public sListener {
 
   void OnAttached(Kivo::WidgetManager* manager) override;
   void OnDetached(Kivo::WidgetManager* manager) override;
+  // Updates the objects and steps the opening or closing fade.
   void Update() override;
+  // Called by the loop after every update (fraction 1.0): while the fade runs the dialog
+  // is marked dirty on every update; afterwards on every second update, and only when
+  // its objects' draw state differs from that of the last marked frame.
+  void UpdateFraction(float fraction) override;
   void Draw(Kivo::Graphics* g) override;
   void KeyChar(char character) override;
   void KeyDown(int key) override;
@@ -76,4 +81,5 @@ class CBaseDialog : public Kivo::Dialog, public sListener {
   int mDialogId = 0;
   Kivo::Widget* mOwner = nullptr;  // not owned
   int mFadeSteps = 100;
+  DrawStampMemory mMarkedStamp;  // draw state of the last frame marked by UpdateFraction
 };

@@ -3,6 +3,7 @@
 #include "engine/graphics/graphics.h"
 #include "engine/widgets/widget_manager.h"
 #include "game/scene/data_tables.h"
+#include "game/scene/particle_system.h"
 #include "game/screens/c_fade.h"
 
 CBaseMenu::CBaseMenu(GameServices& services, const std::string& name)
@@ -36,10 +37,32 @@ void CBaseMenu::Update() {
     int y = mWidgetManager->mLastMouseY - mY;
     for (size_t i = 0; i < mObjects.size(); ++i) mObjects[i]->MouseMove(x, y);
   }
-  // An idle screen (no transition running) redraws on every second update only.
   CFade* fade = mServices.GetFade();
-  bool idle = fade == nullptr || fade->IsFinished();
-  if (!idle || (mUpdateCnt % 2) == 0) MarkDirty();
+  if (fade != nullptr && !fade->IsFinished()) MarkDirty();
+}
+
+void CBaseMenu::UpdateFraction(float fraction) {
+  Widget::UpdateFraction(fraction);
+  CFade* fade = mServices.GetFade();
+  if (fade != nullptr && !fade->IsFinished()) {
+    mMarkedStamp.Forget();  // Update marks; the first idle check draws once more
+    return;
+  }
+  if ((mUpdateCnt % 2) != 0) return;
+  DrawStamp stamp;
+  AddDrawState(stamp);
+  if (mMarkedStamp.Changed(stamp.Value())) MarkDirty();
+}
+
+void CBaseMenu::AddDrawState(DrawStamp& stamp) const {
+  stamp.Add(mServices.GetWorld());
+  stamp.Add(mServices.GetProjection());
+  stamp.Add(mServices.GetView());
+  AddSceneDrawState(mObjects, stamp);
+}
+
+void CBaseMenu::AddParticleDrawState(DrawStamp& stamp) const {
+  if (GetParticleSystem().GetLiveCount() > 0) stamp.Add(mUpdateCnt);
 }
 
 void CBaseMenu::Draw(Kivo::Graphics* g) {

@@ -19,7 +19,14 @@ class CBaseMenu : public Kivo::Widget, public sListener {
   ~CBaseMenu() override;
 
   void OnAttached(Kivo::WidgetManager* manager) override;
+  // Updates the objects and keeps hover on them. While a screen transition runs the
+  // screen is marked dirty on every update.
   void Update() override;
+  // Called by the loop after every update (fraction 1.0). On every second update of an
+  // idle screen (no transition running) it marks the screen dirty only when its draw
+  // state (AddDrawState) differs from that of the last marked frame: a still screen
+  // draws nothing.
+  void UpdateFraction(float fraction) override;
   void Draw(Kivo::Graphics* g) override;
   void KeyChar(char character) override;
   void KeyDown(int key) override;
@@ -55,9 +62,16 @@ class CBaseMenu : public Kivo::Widget, public sListener {
   // Numbers the objects of `objects` by list index, makes this screen their listener and
   // activates them (OnAttached does this for the screen's own list).
   void ActivateObjects(SceneObjectList& objects);
+  // Adds every value Draw reads to `stamp`: here the objects; a screen that draws more
+  // (particles, banners, its own images) adds that too.
+  virtual void AddDrawState(DrawStamp& stamp) const;
+  // Adds a value that changes on every update while process-wide particles live (they
+  // move on their own), nothing when none does.
+  void AddParticleDrawState(DrawStamp& stamp) const;
 
   GameServices& mServices;
   SceneObjectList mObjects;  // owned; root first, then depth-first
   std::string mSceneName;
   bool mPaused = false;
+  DrawStampMemory mMarkedStamp;  // draw state of the last frame marked by UpdateFraction
 };

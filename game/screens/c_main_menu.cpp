@@ -45,6 +45,11 @@ void CMainMenu::Update() {
   }
 }
 
+void CMainMenu::AddDrawState(DrawStamp& stamp) const {
+  CBaseMenu::AddDrawState(stamp);
+  AddParticleDrawState(stamp);
+}
+
 void CMainMenu::Draw(Kivo::Graphics* g) {
   CBaseMenu::Draw(g);
   DrawParticles(g);

@@ -15,6 +15,12 @@ class CMainMenu : public CBaseMenu {
   void Update() override;
   // The scene, then the running particle effects.
   void Draw(Kivo::Graphics* g) override;
+
+ protected:
+  // The objects and the running particles.
+  void AddDrawState(DrawStamp& stamp) const override;
+
+ public:
   void OnClick(std::string name) override;
   // Rewrites the welcome text for the current player; clears the dialog-opened flag.
   void RefreshWelcome();

@@ -380,6 +380,22 @@ void CMapMenu::Update() {
   }
 }
 
+void CMapMenu::AddDrawState(DrawStamp& stamp) const {
+  CBaseMenu::AddDrawState(stamp);
+  stamp.Add(mBlinkState);
+  stamp.Add(mBlinkAlpha);
+  stamp.Add(mUnlockItem);
+  stamp.Add(mUnlockImage);
+  stamp.Add(mDescActive);
+  stamp.Add(mInfoReady);
+  stamp.Add(mDescImage.get());
+  // A running banner moves on every update.
+  const bool bannerRuns = mDescActive && GetTextBanner().IsActive();
+  stamp.Add(bannerRuns);
+  if (bannerRuns) stamp.Add(mUpdateCnt);
+  AddParticleDrawState(stamp);
+}
+
 void CMapMenu::Draw(Kivo::Graphics* g) {
   CBaseMenu::Draw(g);
   if (mBlinkState != 0 && mUnlockImage != nullptr && mSlide != nullptr && mUnlockItem >= 0 &&

@@ -97,6 +97,10 @@ class CMapMenu : public CBaseMenu {
   Kivo::DDImage* mUnlockImage = nullptr;  // borrowed (mUnlockBorrow)
   std::string mText;                   // description last rendered
 
+ protected:
+  // The objects, the unlock blink, the description (banner or image) and the particles.
+  void AddDrawState(DrawStamp& stamp) const override;
+
  private:
   sObjText* FindText(const std::string& name) const;
   void SetText(const std::string& name, const std::string& text);

@@ -17,6 +17,11 @@ void CMenuWin::Update() {
   UpdateParticles();
 }
 
+void CMenuWin::AddDrawState(DrawStamp& stamp) const {
+  CBaseMenu::AddDrawState(stamp);
+  AddParticleDrawState(stamp);
+}
+
 void CMenuWin::Draw(Kivo::Graphics* g) {
   CBaseMenu::Draw(g);
   DrawParticles(g);

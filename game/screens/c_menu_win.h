@@ -15,5 +15,11 @@ class CMenuWin : public CBaseMenu {
   void Update() override;
   // The scene, then the running particle effects.
   void Draw(Kivo::Graphics* g) override;
+
+ protected:
+  // The objects and the running particles.
+  void AddDrawState(DrawStamp& stamp) const override;
+
+ public:
   void OnClick(std::string name) override;
 };

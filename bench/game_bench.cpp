@@ -1,0 +1,343 @@
+// The real game on its built content (<build>/game), drawn through SDL's offscreen GL
+// driver (Mesa's software renderer on a machine without a GPU), in-process:
+//   Game/StartUp/ToContinue     application constructed -> the loading screen offers
+//                               "Continue" (every resource loaded), ms of wall time.
+//   Game/StartUp/ToMainMenu     the same, then the main menu built and its fade finished.
+//   Game/Update/<screen>        one update of the widget tree (UpdateFrame), no drawing.
+//   Game/Frame/<screen>         one drawn and presented frame of the whole tree (marked
+//                               dirty first, so the cost is that of a screen that moves);
+//                               "process_cpu_ms" counts every thread (the software GL
+//                               driver draws on threads of its own).
+//   Game/StillSecond/<screen>   one second of wall time of the real main loop with nothing
+//                               happening: "core_share" is process CPU time per wall time
+//                               (1.0 = a whole core; the GL driver's threads count).
+// Screens: loading, main menu, map, a plain level (1-1), a mirror level (2-1), a dark
+// level (2-2), the swap (1-4), rotation (2-3) and cards (3-2) bonus games, and the goal
+// dialog over level 1-1. A case without content or without SDL video is skipped with the
+// reason.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "engine/audio/music_interface.h"
+#include "engine/audio/sound_manager.h"
+#include "engine/platform/registry_store.h"
+#include "engine/platform/sdl/sdl_platform.h"
+#include "engine/widgets/widget_manager.h"
+#include "game/gameplay/game_app.h"
+#include "game/levels/c_level_screen.h"
+#include "game/persistence/player_profiles.h"
+#include "game/screens/c_base_menu.h"
+#include "game/screens/c_fade.h"
+
+namespace Kivo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kContent = fs::path(KIVO_BENCH_CONTENT_TREE) / "game";
+
+// The game as a benchmark runs it: no single-instance check, no cursor thread, silent
+// sound and music, message boxes recorded instead of shown, no process exit.
+class BenchGameApp : public GameApp {
+ public:
+  BenchGameApp(Platform& platform, int argc, const char* const* argv, RegistryStore* store)
+      : GameApp(platform, argc, argv) {
+    mSingleInstanceCheck = false;
+    mCursorThreadEnabled = false;
+    mLoadingThreadEnabled = false;
+    SetRegistryStore(store);
+  }
+  void ExitProcess(int code) override { (void)code; }
+  SoundManager* CreateSoundManager() override { return new SoundManager(); }
+  MusicInterface* CreateMusicInterface() override { return new MusicInterface(); }
+  int ShowMessageBox(const std::string& text, const std::string&, uint32_t) override {
+    mLastMessage = text;
+    return 0;
+  }
+  void ShowError(const std::string& text) override { mLastMessage = text; }
+  using KivoAppBase::StartLoadingThread;
+
+  std::string mLastMessage;
+};
+
+// Process CPU time (every thread), ms.
+double ProcessCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// One game process: its own folder (a "data" link to the built content, saves written
+// there), its own registry file, the SDL offscreen platform and the application. The
+// folder is removed and the old working directory restored on destruction.
+class GameSession {
+ public:
+  GameSession() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("XDG_RUNTIME_DIR", "/tmp/kivo-runtime", 0);
+    std::error_code ec;
+    fs::create_directories("/tmp/kivo-runtime", ec);
+    mOldDir = fs::current_path(ec);
+    char pattern[] = "/tmp/kivo-game-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+      mError = "no temporary folder";
+      return;
+    }
+    mDir = pattern;
+    if (!fs::exists(kContent / "data" / "data.dtm")) {
+      mError = "no game data in " + kContent.string() + ": build the target 'content' first";
+      return;
+    }
+    fs::create_directory_symlink(kContent / "data", mDir / "data", ec);
+    mStore = std::make_unique<RegistryStore>((mDir / "user.reg").string(), "SOFTWARE\\Bench");
+    mPlatform = std::make_unique<SdlPlatform>();
+    if (!mPlatform->Initialize()) {
+      mError = "no SDL video";
+      return;
+    }
+  }
+  ~GameSession() {
+    mApp.reset();
+    mPlatform.reset();
+    std::error_code ec;
+    if (!mOldDir.empty()) fs::current_path(mOldDir, ec);
+    if (!mDir.empty()) fs::remove_all(mDir, ec);
+  }
+  GameSession(const GameSession&) = delete;
+  GameSession& operator=(const GameSession&) = delete;
+
+  bool Ok() const { return mError.empty(); }
+  const std::string& Error() const { return mError; }
+  BenchGameApp& App() { return *mApp; }
+
+  // Constructs, initialises and starts loading; false (with Error()) on failure.
+  bool Start() {
+    if (!Ok()) return false;
+    mChangeDir = "-changedir=" + mDir.string();
+    const char* argv[] = {"kivo", mChangeDir.c_str()};
+    mApp = std::make_unique<BenchGameApp>(*mPlatform, 2, argv, mStore.get());
+    if (!mApp->IsDataLoaded()) return Fail("data not loaded: " + mApp->GetStartError());
+    mApp->Initialize();
+    if (mApp->IsShutDown()) return Fail("start-up shut down: " + mApp->mLastMessage);
+    mApp->StartLoadingThread();
+    return true;
+  }
+
+  // Runs the real loop until `done` or `limit` passed; false on time-out.
+  bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      mApp->UpdateApp();
+    }
+    return true;
+  }
+
+  bool WaitForContinue() {
+    return RunUntil([&] { return mApp->GetLoadingState() == LOADING_SHOWN; }, std::chrono::seconds(120)) ||
+           Fail("loading never finished");
+  }
+
+  // Shows `slot` (after loading) and runs the loop until its fade has finished.
+  bool ShowScreen(int slot, int closeSlot) {
+    mApp->SwitchScreen(slot, closeSlot, 0);
+    if (mApp->GetScreen(slot) == nullptr) return Fail("no screen in slot " + std::to_string(slot));
+    return RunUntil([&] { return mApp->GetFade()->IsFinished(); }, std::chrono::seconds(30)) ||
+           Fail("the fade never finished");
+  }
+
+  // Loading finished, a player at `location`/`level` (0-based), the level screen shown.
+  // With playing set, the goal dialog is skipped and the start delay run out.
+  bool ShowLevel(int location, int level, bool playing) {
+    if (!Start() || !WaitForContinue()) return false;
+    PlayerProfiles& profiles = mApp->Saves().Profiles();
+    if (!profiles.CreatePlayer("Bench", false, false)) profiles.SelectPlayer("Bench");
+    if (profiles.CurrentPlayer() == nullptr) return Fail("no player");
+    profiles.CurrentPlayer()->location = location;
+    profiles.CurrentPlayer()->level = level;
+    mApp->SwitchScreen(SCREEN_LEVEL, SCREEN_LOADING, 0);
+    auto* screen = dynamic_cast<CLevelScreen*>(mApp->GetScreen(SCREEN_LEVEL));
+    if (screen == nullptr) return Fail("the level slot holds no level");
+    if (playing) screen->mLevelState = CLevelScreen::kPlaying;  // no goal dialog
+    if (!RunUntil([&] { return mApp->GetFade()->IsFinished(); }, std::chrono::seconds(30)))
+      return Fail("the fade never finished");
+    if (playing) {
+      for (int i = 0; i < 201; ++i) screen->Update();  // past the start delay
+    } else if (!RunUntil([&] { return screen->mLevelState == CLevelScreen::kDialogOpen; },
+                         std::chrono::seconds(10))) {
+      return Fail("the goal dialog never opened");
+    }
+    // The pointer rests in the picture.
+    mApp->GetWidgetManager()->MouseMove(400, 350);
+    return true;
+  }
+
+  bool Fail(const std::string& why) {
+    if (mError.empty()) mError = why;
+    return false;
+  }
+
+ private:
+  fs::path mOldDir, mDir;
+  std::string mChangeDir, mError;
+  std::unique_ptr<RegistryStore> mStore;
+  std::unique_ptr<SdlPlatform> mPlatform;
+  std::unique_ptr<BenchGameApp> mApp;
+};
+
+// [SECTION] Start-up
+
+void StartUp(benchmark::State& state, bool toMainMenu) {
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    GameSession session;
+    bool ok = session.Start() && session.WaitForContinue();
+    if (ok && toMainMenu) ok = session.ShowScreen(SCREEN_MAIN_MENU, SCREEN_LOADING);
+    if (!ok) {
+      state.SkipWithError(session.Error().c_str());
+      return;
+    }
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(took.count());
+  }
+}
+BENCHMARK_CAPTURE(StartUp, ToContinue, false)
+    ->Name("Game/StartUp/ToContinue")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(StartUp, ToMainMenu, true)
+    ->Name("Game/StartUp/ToMainMenu")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// [SECTION] Screens
+
+enum class Screen { kLoading, kMainMenu, kMap, kPlain, kMirror, kDark, kSwap, kRotate, kCards, kDialog };
+
+struct ScreenCase {
+  Screen screen;
+  const char* name;
+};
+
+// The slot of the screen a case measures.
+int SlotOf(Screen screen) {
+  switch (screen) {
+    case Screen::kLoading: return SCREEN_LOADING;
+    case Screen::kMainMenu: return SCREEN_MAIN_MENU;
+    case Screen::kMap: return SCREEN_MAP;
+    default: return SCREEN_LEVEL;
+  }
+}
+constexpr ScreenCase kScreens[] = {
+    {Screen::kLoading, "Loading"},  {Screen::kMainMenu, "MainMenu"},   {Screen::kMap, "Map"},
+    {Screen::kPlain, "Level11"},    {Screen::kMirror, "Mirror21"},     {Screen::kDark, "Dark22"},
+    {Screen::kSwap, "BonusSwap14"}, {Screen::kRotate, "BonusRotate23"}, {Screen::kCards, "BonusCards32"},
+    {Screen::kDialog, "DialogOverLevel11"},
+};
+
+// Brings `session` to `screen`, settled; false with session.Error() on failure.
+bool Prepare(GameSession& session, Screen screen) {
+  switch (screen) {
+    case Screen::kLoading:
+      return session.Start() && session.WaitForContinue();
+    case Screen::kMainMenu:
+      return session.Start() && session.WaitForContinue() &&
+             session.ShowScreen(SCREEN_MAIN_MENU, SCREEN_LOADING);
+    case Screen::kMap:
+      if (!session.ShowLevel(0, 0, true)) return false;
+      return session.ShowScreen(SCREEN_MAP, SCREEN_LEVEL);
+    case Screen::kPlain: return session.ShowLevel(0, 0, true);
+    case Screen::kMirror: return session.ShowLevel(1, 0, true);
+    case Screen::kDark: return session.ShowLevel(1, 1, true);
+    case Screen::kSwap: return session.ShowLevel(0, 3, true);
+    case Screen::kRotate: return session.ShowLevel(1, 2, true);
+    case Screen::kCards: return session.ShowLevel(2, 1, true);
+    case Screen::kDialog: return session.ShowLevel(0, 0, false);
+  }
+  return false;
+}
+
+void ScreenUpdate(benchmark::State& state, Screen screen) {
+  GameSession session;
+  if (!Prepare(session, screen)) {
+    state.SkipWithError(session.Error().c_str());
+    return;
+  }
+  WidgetManager* manager = session.App().GetWidgetManager();
+  CBaseMenu* measured = session.App().GetScreen(SlotOf(screen));
+  const int before = measured != nullptr ? measured->mUpdateCnt : 0;
+  for (auto _ : state) benchmark::DoNotOptimize(manager->UpdateFrame());
+  // 1 when the measured screen ran its update on every iteration (it has the focus, no
+  // dialog holds its updates back).
+  if (measured != nullptr)
+    state.counters["screen_updates"] = benchmark::Counter(measured->mUpdateCnt - before, benchmark::Counter::kAvgIterations);
+  state.counters["focus"] = manager->mHasFocus ? 1 : 0;
+  state.counters["paused"] = measured != nullptr && measured->IsPaused() ? 1 : 0;
+}
+
+void ScreenFrame(benchmark::State& state, Screen screen) {
+  GameSession session;
+  if (!Prepare(session, screen)) {
+    state.SkipWithError(session.Error().c_str());
+    return;
+  }
+  BenchGameApp& app = session.App();
+  WidgetManager* manager = app.GetWidgetManager();
+  const double cpuStart = ProcessCpuMs();
+  for (auto _ : state) {
+    manager->MarkTreeDirty();
+    benchmark::DoNotOptimize(app.DrawFrame());
+  }
+  // Every thread's CPU time per frame, the GL driver's included (the "CPU" column is the
+  // main thread's only).
+  state.counters["process_cpu_ms"] =
+      benchmark::Counter(ProcessCpuMs() - cpuStart, benchmark::Counter::kAvgIterations);
+}
+
+void StillSecond(benchmark::State& state, Screen screen) {
+  GameSession session;
+  if (!Prepare(session, screen)) {
+    state.SkipWithError(session.Error().c_str());
+    return;
+  }
+  BenchGameApp& app = session.App();
+  double cpuMs = 0, wallMs = 0;
+  int presentsBefore = app.GetDrawCount();
+  for (auto _ : state) {
+    double cpuStart = ProcessCpuMs();
+    auto start = std::chrono::steady_clock::now();
+    auto end = start + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) app.UpdateApp();
+    std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(wall.count() / 1e3);
+    cpuMs += ProcessCpuMs() - cpuStart;
+    wallMs += wall.count();
+  }
+  state.counters["core_share"] = cpuMs / wallMs;
+  state.counters["presents_per_s"] = (app.GetDrawCount() - presentsBefore) * 1e3 / wallMs;
+}
+
+// Registers the three families for every screen.
+int RegisterScreens() {
+  for (const ScreenCase& c : kScreens) {
+    std::string name = c.name;
+    benchmark::RegisterBenchmark(("Game/Update/" + name).c_str(), ScreenUpdate, c.screen)
+        ->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+    benchmark::RegisterBenchmark(("Game/Frame/" + name).c_str(), ScreenFrame, c.screen)
+        ->Unit(benchmark::kMillisecond)->MinTime(1.0);
+    benchmark::RegisterBenchmark(("Game/StillSecond/" + name).c_str(), StillSecond, c.screen)
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+  }
+  return 0;
+}
+const int kRegistered = RegisterScreens();
+
+}  // namespace
+}  // namespace Kivo
