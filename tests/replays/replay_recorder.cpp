@@ -68,6 +68,8 @@ class Session {
     fs::create_directories(mGame);
     fs::create_directory_symlink(Kivo::test::kGameContent / "data", mGame / "data");
     fs::create_directories(mRoot / "registry");
+    // A home of its own: saves left by one session must not start the next.
+    Kivo::test::UsePrivateHome(mRoot / "home");
   }
   ~Session() {
     mApp.reset();
@@ -111,7 +113,7 @@ class Session {
     Until("the close", [&] { return mApp->IsShutDown(); });
     mApp.reset();
     for (const char* file : Kivo::test::kReplaySaveFiles) {
-      fs::path found = Kivo::test::FindSaveFile(mGame, mRoot / "data", file);
+      fs::path found = Kivo::test::FindSaveFile(mGame, mRoot / "home" / "data", file);
       fs::path target = mOut / (mName + "." + file);
       fs::remove(target);
       if (!found.empty()) fs::copy_file(found, target);
