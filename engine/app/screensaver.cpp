@@ -73,6 +73,9 @@ bool KivoAppBase::EndsScreenSaver(const PlatformMessage& message) {
 
 void KivoAppBase::AskHardwareAccelerationQuestions() {
   if (!mMainWindow.WasAccelerationChanged()) return;
+  // A played demo asks nothing and stores nothing: its display may differ from the
+  // recorded run's, and a replay never writes the settings.
+  if (mDemo.IsPlaying()) return;
   const std::string caption =
       mFullCompanyName + " " +
       LookupString("HARDWARE_ACCEL_CONFIRMATION", "Hardware Acceleration Confirmation");

@@ -86,7 +86,7 @@ class MapMenuTest : public GameFixture<MapTestApp> {
   // The current player as "profile.dat" holds it now (the game still running).
   Progress ProgressOnDisk() {
     PlayerProfiles stored;
-    stored.ReadProfiles(mDir.File("profile.dat"));
+    stored.ReadProfiles(mSaveDir.File("profile.dat"));
     const PlayerRecord* p = stored.CurrentPlayer();
     if (p == nullptr) return {-1, -1, -1, -1};
     return {p->location, p->reachedLocation, p->level, p->reachedLevel};

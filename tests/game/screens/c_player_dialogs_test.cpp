@@ -200,7 +200,7 @@ TEST_F(DialogsTest, NameDialogCancelsAndPlayerChangesReachTheFileAtOnce) {
   PlayerProfiles& profiles = mApp->Saves().Profiles();
   auto onDisk = [&] {
     PlayerProfiles stored;
-    stored.ReadProfiles(mDir.File("profile.dat"));
+    stored.ReadProfiles(mSaveDir.File("profile.dat"));
     std::vector<std::string> names;
     for (const PlayerRecord& player : stored.Players()) names.emplace_back(player.Name());
     return names;
