@@ -85,21 +85,30 @@ double Field(const std::string& text, const std::string& name) {
   return std::stod(match[1].str());
 }
 
-TEST(GameProcessTest, RunsAtFullRateWakesOnSecondCopyAndSavesOnSigterm) {
+// The built game, run in folders of its own on the built content (the release tree's
+// for the sanitizer build), which it only reads. Skips when either is missing.
+class GameProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "build the kivo target first";
+    if (access((content + "/data.dtm").c_str(), R_OK) != 0)
+      GTEST_SKIP() << "no game data in " << content
+                   << ": build the content first: cmake --build " KIVO_CONTENT_TREE " --target content";
+  }
+  // Makes `dir`'s game folder (the built data linked in) and its config and runtime folders.
+  void MakeGameFolders(const TempDir& dir) {
+    ASSERT_EQ(mkdir(dir.File("game").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(content.c_str(), dir.File("game/data").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.File("config").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.File("run").c_str(), 0700), 0);
+  }
   const std::string binary = std::string(KIVO_BINARY_DIR) + "/bin/kivo";
-  if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "build the kivo target first";
-
-  // The game runs in a folder of its own on the built content
-  // (the release tree's for the sanitizer build), which it only reads.
   const std::string content = KIVO_CONTENT_TREE "/game/data";
-  if (access((content + "/data.dtm").c_str(), R_OK) != 0)
-    GTEST_SKIP() << "no game data in " << content
-                 << ": build the content first: cmake --build " KIVO_CONTENT_TREE " --target content";
+};
+
+TEST_F(GameProcessTest, RunsAtFullRateWakesOnSecondCopyAndSavesOnSigterm) {
   TempDir dir;
-  ASSERT_EQ(mkdir(dir.File("game").c_str(), 0700), 0);
-  ASSERT_EQ(symlink(content.c_str(), dir.File("game/data").c_str()), 0);
-  ASSERT_EQ(mkdir(dir.File("config").c_str(), 0700), 0);
-  ASSERT_EQ(mkdir(dir.File("run").c_str(), 0700), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeGameFolders(dir));
 
   pid_t first = StartGame(binary, dir, dir.File("first.err"));
   ASSERT_GT(first, 0);
@@ -147,17 +156,9 @@ TEST(GameProcessTest, RunsAtFullRateWakesOnSecondCopyAndSavesOnSigterm) {
 }
 
 // Without any sound device the game runs silent, says so once, and still ends cleanly.
-TEST(GameProcessTest, WithoutASoundDeviceRunsSilentAndSaysSoOnce) {
-  const std::string binary = std::string(KIVO_BINARY_DIR) + "/bin/kivo";
-  if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "build the kivo target first";
-  const std::string content = KIVO_CONTENT_TREE "/game/data";
-  if (access((content + "/data.dtm").c_str(), R_OK) != 0)
-    GTEST_SKIP() << "no game data in " << content;
+TEST_F(GameProcessTest, WithoutASoundDeviceRunsSilentAndSaysSoOnce) {
   TempDir dir;
-  ASSERT_EQ(mkdir(dir.File("game").c_str(), 0700), 0);
-  ASSERT_EQ(symlink(content.c_str(), dir.File("game/data").c_str()), 0);
-  ASSERT_EQ(mkdir(dir.File("config").c_str(), 0700), 0);
-  ASSERT_EQ(mkdir(dir.File("run").c_str(), 0700), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeGameFolders(dir));
   // A driver list naming no driver this library has: no device opens.
   pid_t game = StartGame(binary, dir, dir.File("game.err"), "", "no-such-driver");
   ASSERT_GT(game, 0);
@@ -188,11 +189,7 @@ bool WaitForText(const std::string& file, const std::string& text, std::chrono::
   return false;
 }
 
-TEST(GameProcessTest, LevelSwitchStartsThatLevelWithAThrowawayProfile) {
-  const std::string binary = std::string(KIVO_BINARY_DIR) + "/bin/kivo";
-  if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "build the kivo target first";
-  const std::string content = KIVO_CONTENT_TREE "/game/data";
-  if (access((content + "/data.dtm").c_str(), R_OK) != 0) GTEST_SKIP() << "no game data in " << content;
+TEST_F(GameProcessTest, LevelSwitchStartsThatLevelWithAThrowawayProfile) {
   struct Case {
     const char* mSwitch;
     const char* mStarted;  // the line the game prints when the level is up; null: refused
@@ -209,10 +206,7 @@ TEST(GameProcessTest, LevelSwitchStartsThatLevelWithAThrowawayProfile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mSwitch);
     TempDir dir;
-    ASSERT_EQ(mkdir(dir.File("game").c_str(), 0700), 0);
-    ASSERT_EQ(symlink(content.c_str(), dir.File("game/data").c_str()), 0);
-    ASSERT_EQ(mkdir(dir.File("config").c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(dir.File("run").c_str(), 0700), 0);
+    ASSERT_NO_FATAL_FAILURE(MakeGameFolders(dir));
     // A player's own profile, which the run must leave as it is.
     { std::ofstream(dir.File("game/profile.dat"), std::ios::binary) << "player's own bytes"; }
     const std::string out = dir.File("out.txt");
@@ -245,16 +239,9 @@ int SourceLine(const std::string& file, const std::string& marker) {
   return -1;
 }
 
-TEST(GameProcessTest, CrashSwitchFaultsReportsAndSends) {
-  const std::string binary = std::string(KIVO_BINARY_DIR) + "/bin/kivo";
-  if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "build the kivo target first";
-  const std::string content = KIVO_CONTENT_TREE "/game/data";
-  if (access((content + "/data.dtm").c_str(), R_OK) != 0)
-    GTEST_SKIP() << "no game data in " << content;
+TEST_F(GameProcessTest, CrashSwitchFaultsReportsAndSends) {
   TempDir dir;
-  ASSERT_EQ(mkdir(dir.File("game").c_str(), 0700), 0);
-  ASSERT_EQ(symlink(content.c_str(), dir.File("game/data").c_str()), 0);
-  ASSERT_EQ(mkdir(dir.File("run").c_str(), 0700), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeGameFolders(dir));
   std::filesystem::create_directories(dir.File("config") + "/kivo/Lantern Trail");
   UploadServer server(std::chrono::seconds(90));
   {
