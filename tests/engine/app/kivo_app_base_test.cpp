@@ -16,6 +16,7 @@
 namespace Kivo::test {
 namespace {
 
+#if defined(KIVO_TRACK_ALLOCATIONS) && KIVO_TRACK_ALLOCATIONS
 std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream all;
@@ -23,7 +24,6 @@ std::string Read(const std::string& path) {
   return all.str();
 }
 
-#if defined(KIVO_TRACK_ALLOCATIONS) && KIVO_TRACK_ALLOCATIONS
 TEST(KivoAppBaseLeakReport, ShutdownWritesLiveSitesButNotTheDialogsItClosed) {
   TempDir data;
   TestPlatform platform;
