@@ -61,11 +61,13 @@ TEST(KivoAppBaseLeakReport, ShutdownWritesLiveSitesButNotTheDialogsItClosed) {
 }
 
 TEST(KivoAppBaseLeakReport, ReportLeaksFailsWithoutAUserDataFolder) {
+  // The environment outlives the app: its destructor reports again, and must find no
+  // folder either.
+  ScopedEnv noXdg("XDG_DATA_HOME", "");
+  ScopedEnv noHome("HOME", "");
   TestPlatform platform;
   TestApp app(platform);
   app.mUserDataDir.clear();
-  ScopedEnv noXdg("XDG_DATA_HOME", "");
-  ScopedEnv noHome("HOME", "");
   ASSERT_EQ(app.GetUserDataFolder(), "");
   EXPECT_FALSE(app.ReportLeaks()) << "no folder to write into";
 }
