@@ -1,5 +1,6 @@
 // KivoAppBase: dialogs through its DialogTable, and the dialog buttons it listens to.
 #include "engine/app/kivo_app_base.h"
+#include "engine/base/alloc_tracker.h"
 #include "engine/widgets/dialog.h"
 
 namespace Kivo {
@@ -7,7 +8,7 @@ namespace Kivo {
 Dialog* KivoAppBase::CreateDialogObject(int id, bool modal, const std::string& title,
                                         const std::string& text, const std::string& footer,
                                         int buttonMode) {
-  return new Dialog(nullptr, nullptr, id, modal, title, text, footer, buttonMode, this);
+  return KIVO_NEW Dialog(nullptr, nullptr, id, modal, title, text, footer, buttonMode, this);
 }
 
 Dialog* KivoAppBase::ShowDialog(int id, bool modal, const std::string& title,

@@ -3,6 +3,7 @@
 // sound back-ends.
 #include "engine/app/kivo_app_base.h"
 
+#include "engine/base/alloc_tracker.h"
 #include "engine/base/paths.h"
 #include "engine/base/version.h"
 
@@ -223,6 +224,24 @@ KivoAppBase::~KivoAppBase() {
   mSingleInstance.reset();
   if (gAppInstance == this) gAppInstance = nullptr;
   WriteDemoFile();
+  // Last, so that everything the application owned has been freed and what is left
+  // in the report is a leak.
+  if constexpr (kTrackAllocations) ReportLeaks();
+}
+
+bool KivoAppBase::ReportLeaks() const {
+  if constexpr (!kTrackAllocations) return false;
+  const std::string folder = GetUserDataFolder();
+  if (folder.empty()) {
+    fprintf(stderr, "Leak report: no user data folder (neither XDG_DATA_HOME nor HOME)\n");
+    return false;
+  }
+  std::string error;
+  if (!AllocTracker::Global().WriteReport(folder + "mem_leaks.txt", &error)) {
+    fprintf(stderr, "%s\n", error.c_str());
+    return false;
+  }
+  return true;
 }
 
 // [SECTION] Strings

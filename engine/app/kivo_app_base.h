@@ -476,6 +476,12 @@ class KivoAppBase : public ButtonListener,
   // (default ~/.local/share/...); with a trailing '/'; "" when neither XDG_DATA_HOME nor
   // HOME is set. Never the game folder (an installed one is read-only). Not created here.
   std::string GetUserDataFolder() const;
+  // Writes the leak report (every allocation made by KIVO_NEW and not yet freed, with
+  // its file, line and size) to "mem_leaks.txt" in GetUserDataFolder(), atomically.
+  // Only in builds with KIVO_TRACK_ALLOCATIONS=ON, where the destructor calls it last;
+  // otherwise does nothing and returns false. False (and a line on stderr) when the
+  // folder is unknown or the file cannot be written. Any thread.
+  bool ReportLeaks() const;
 
   // [SECTION] Profiler (developer key F2; profiler.h). The loop marks the sections
   // "UpdateFrame" and "DrawFrame"; games may add their own.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/alloc_tracker.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/image.h"
@@ -38,12 +39,12 @@ Dialog::Dialog(Image* componentImage, Image* buttonComponentImage, int id, bool 
   mButtonHeight = buttonComponentImage != nullptr ? buttonComponentImage->GetHeight() : 24;
 
   if (buttonMode == BUTTONS_YES_NO || buttonMode == BUTTONS_OK_CANCEL) {
-    mYesButton = new DialogButton(buttonComponentImage, kDialogButtonYes, this);
-    mNoButton = new DialogButton(buttonComponentImage, kDialogButtonNo, this);
+    mYesButton = KIVO_NEW DialogButton(buttonComponentImage, kDialogButtonYes, this);
+    mNoButton = KIVO_NEW DialogButton(buttonComponentImage, kDialogButtonNo, this);
     mYesButton->mLabel = buttonMode == BUTTONS_YES_NO ? "YES" : "OK";
     mNoButton->mLabel = buttonMode == BUTTONS_YES_NO ? "NO" : "CANCEL";
   } else if (buttonMode == BUTTONS_FOOTER) {
-    mYesButton = new DialogButton(buttonComponentImage, kDialogButtonYes, this);
+    mYesButton = KIVO_NEW DialogButton(buttonComponentImage, kDialogButtonYes, this);
     mYesButton->mLabel = footer;
   }
   for (DialogButton* b : {mYesButton, mNoButton}) {

@@ -13,6 +13,7 @@
 #include "engine/app/command_line.h"
 #include "engine/app/display/dd_interface.h"
 #include "engine/audio/music_interface.h"
+#include "engine/base/alloc_tracker.h"
 #include "engine/base/paths.h"
 #include "engine/graphics/dd_image.h"
 #include "engine/resources/manager/resource_manager.h"
@@ -492,11 +493,11 @@ void GameApp::RequestTransition(int newSlot, int closeSlot, int param) {
 
 CBaseMenu* GameApp::CreateScreen(int slot, int param) {
   switch (slot) {
-    case SCREEN_LOADING: return new CLoadingMenuGame(*this, "mnLoading");
-    case SCREEN_MAIN_MENU: return new CMainMenu(*this, "mnMainMenu");
+    case SCREEN_LOADING: return KIVO_NEW CLoadingMenuGame(*this, "mnLoading");
+    case SCREEN_MAIN_MENU: return KIVO_NEW CMainMenu(*this, "mnMainMenu");
     // param 1: a level was won
-    case SCREEN_MAP: return new CMapMenu(*this, "mnMapMenu", param != 0);
-    case SCREEN_WIN: return new CMenuWin(*this, "mnWin");
+    case SCREEN_MAP: return KIVO_NEW CMapMenu(*this, "mnMapMenu", param != 0);
+    case SCREEN_WIN: return KIVO_NEW CMenuWin(*this, "mnWin");
     default: return nullptr;
   }
 }

@@ -1,5 +1,6 @@
 #include "engine/resources/manager/file_image_loader.h"
 
+#include "engine/base/alloc_tracker.h"
 #include "engine/resources/imagelib/image_lib.h"
 #include "engine/resources/imagelib/memory_image_copy.h"
 
@@ -41,7 +42,7 @@ std::unique_ptr<DDImage> FileImageLoader::LoadDisplayImage(const std::string& pa
                                                            bool commitBits) {
   std::unique_ptr<ImageLib::Image> decoded(ImageLib::LoadImageFile(path, true));
   if (!decoded) return nullptr;
-  auto image = std::make_unique<DDImage>(mHost);
+  std::unique_ptr<DDImage> image(KIVO_NEW DDImage(mHost));
   ImageLib::CopyToMemoryImage(*decoded, image.get(), commitBits);
   image->mFilePath = path;
   return image;
@@ -50,7 +51,7 @@ std::unique_ptr<DDImage> FileImageLoader::LoadDisplayImage(const std::string& pa
 std::unique_ptr<MemoryImage> FileImageLoader::LoadPlainImage(const std::string& path) {
   std::unique_ptr<ImageLib::Image> decoded(ImageLib::LoadImageFile(path, true));
   if (!decoded) return nullptr;
-  auto image = std::make_unique<MemoryImage>(mHost);
+  std::unique_ptr<MemoryImage> image(KIVO_NEW MemoryImage(mHost));
   ImageLib::CopyToMemoryImage(*decoded, image.get(), true);
   image->mFilePath = path;
   return image;
