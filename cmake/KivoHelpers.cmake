@@ -37,6 +37,8 @@ function(kivo_test_suite name dir)
   add_executable(${name} ${srcs})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  # Every suite runs with private per-user folders (tests/support/private_home.cpp).
+  target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/private_home.cpp)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     KIVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
