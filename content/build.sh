@@ -6,7 +6,8 @@
 #   items     allow-listed SVGs -> game/data/images/items/*.png (rsvg-convert + ImageMagick)
 #   pictures  scene photographs -> game/data/images/bg/*.jpg (800 x 600, softened)
 #   ui        buttons, panels, frames, cards, cursor, particle sprites (ImageMagick)
-#   sounds    nine effects and four music tracks (sox, Python standard library, oggenc)
+#   sounds    nine effects and four music tracks: MIDI composed by make_music.py, rendered by
+#             FluidSynth with the General MIDI SoundFont, loudness-normalised (sox), oggenc
 #   fonts     the five fonts of the group "Loading"
 #   levels    level scenes + texts + image table generated from levels/ (make_levels.py)
 #   thumbs    map pictures, hero pictures, puzzle pictures, mirror halves
@@ -29,7 +30,7 @@ CACHE=$BUILD/content-cache
 export LC_ALL=C TZ=UTC SOURCE_DATE_EPOCH=0
 # The real ImageMagick; a `convert` earlier on PATH may be something else.
 IM=/usr/bin/convert
-for t in "$IM" rsvg-convert sox oggenc python3 apt-get dpkg-deb; do
+for t in "$IM" rsvg-convert sox oggenc fluidsynth python3 apt-get dpkg-deb; do
   if ! command -v "$t" >/dev/null 2>&1; then
     echo "content: the tool '$t' is missing; run scripts/setup-deps" >&2
     exit 1
@@ -85,6 +86,7 @@ CLIPART=$ROOT/openclipart-svg/usr/share/openclipart/svg
 PHOTOS=$ROOT/tuxpaint-data/usr/share/tuxpaint/templates
 QUICKSAND=$ROOT/fonts-quicksand/usr/share/fonts/truetype/quicksand
 CHERRY=$ROOT/fonts-cherrybomb/usr/share/fonts/opentype/cherrybomb/CherryBomb-Regular.otf
+SOUNDFONT=$ROOT/fluid-soundfont-gm/usr/share/sounds/sf2/FluidR3_GM.sf2
 
 # ---------------------------------------------------------------------------- items
 ITEMS=$GAME/data/images/items
@@ -131,9 +133,15 @@ if need_step ui "$SRC/scripts/make_ui.sh" "$WORK/items.hash" "$WORK/pictures.has
 fi
 
 # ---------------------------------------------------------------------------- sounds
-if need_step sounds "$SRC/scripts/make_sounds.sh" "$SRC/scripts/make_music.py" || [ ! -f "$GAME/data/sound/menu.ogg" ]; then
-  say "synthesising sounds and music"
-  bash "$SRC/scripts/make_sounds.sh" "$SRC/scripts" "$GAME/data/sound" "$WORK/sound-tmp"
+# The renders depend on the synthesiser's version too (installed, not downloaded).
+fluidsynth --version 2>/dev/null | head -1 > "$WORK/fluidsynth.version"
+# shellcheck disable=SC2046
+if need_step sounds "$SRC/scripts/make_sounds.sh" "$SRC/scripts/make_music.py" $(find "$SRC/scripts/music" -name '*.py' | sort) \
+     "$ROOT/fluid-soundfont-gm.version" "$WORK/fluidsynth.version" || [ ! -f "$GAME/data/sound/menu.ogg" ]; then
+  say "composing and rendering the sound effects and music (FluidSynth; about a minute on two cores)"
+  sounds_start=$SECONDS
+  bash "$SRC/scripts/make_sounds.sh" "$SRC/scripts" "$GAME/data/sound" "$WORK/sound-tmp" "$SOUNDFONT"
+  say "sounds and music done in $((SECONDS - sounds_start)) s"
   done_step sounds
 fi
 
