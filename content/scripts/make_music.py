@@ -13,6 +13,8 @@ the same bytes. Only the Python standard library is used.
 import os
 import sys
 
+# No __pycache__ in the source tree: its files would count as changed content inputs.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "music"))
 
 from pieces import EFFECTS, PIECES  # noqa: E402

@@ -165,13 +165,14 @@ double SeamJumpRatio(const Audio& a) {
   return worst;
 }
 
-// Level change across the wrap: the K-weighted power of the last 50 ms against the first
-// 50 ms, in dB (a loop that ends in silence and starts loud, or the reverse, jumps).
+// Level change across the wrap: the K-weighted power of the last second against the first
+// second, in dB (a loop that fades out or ends in silence and starts loud jumps; shorter
+// windows would count the start's down-beat itself as a jump).
 double SeamLevelChangeDb(const Audio& a) {
-  const size_t n = static_cast<size_t>(a.rate / 20);
+  const size_t n = static_cast<size_t>(a.rate);
   double head = 0, tail = 0;
   for (const auto& ch : a.channels) {
-    if (ch.size() < 2 * n) return HUGE_VAL;
+    if (ch.size() < 4 * n) return HUGE_VAL;
     // Filter the wrapped sound (tail then head) so both windows see the same filter state.
     std::vector<double> wrapped(ch.end() - static_cast<std::ptrdiff_t>(4 * n), ch.end());
     wrapped.insert(wrapped.end(), ch.begin(), ch.begin() + static_cast<std::ptrdiff_t>(n));
@@ -210,22 +211,23 @@ TEST(SoundMeasures, LoudnessOfReferenceSines) {
   Audio mixed = Sine(2, std::pow(10.0, -20 / 20.0), 1000, 4.0);
   for (auto& ch : mixed.channels)
     for (size_t i = ch.size() / 2; i < ch.size(); ++i) ch[i] *= std::pow(10.0, -30 / 20.0);
-  EXPECT_NEAR(IntegratedLufs(mixed), -20.0, 0.3) << "the gate keeps the quiet half out";
+  // (The blocks across the step count as loud: -20.3 LUFS; without the gate it would read -23.)
+  EXPECT_NEAR(IntegratedLufs(mixed), -20.0, 0.5) << "the gate keeps the quiet half out";
 }
 
 TEST(SoundMeasures, SeamOfWholeAndCutPeriods) {
   // 441 Hz at 44100 Hz: 100 samples a period. A loop of whole periods wraps smoothly; one
   // cut a quarter period short jumps from the peak to zero.
-  const Audio whole = Sine(2, 0.5, 441, 1.0);
+  const Audio whole = Sine(2, 0.5, 441, 5.0);
   EXPECT_LT(SeamJumpRatio(whole), 1.5);
   EXPECT_LT(SeamLevelChangeDb(whole), 0.5);
   Audio cut = whole;
   for (auto& ch : cut.channels) ch.resize(ch.size() - 25);
   EXPECT_GT(SeamJumpRatio(cut), 10.0);
-  // A loop that ends in near silence and starts loud: a level jump.
+  // A loop whose last second fades to near silence and that starts loud: a level jump.
   Audio faded = whole;
   for (auto& ch : faded.channels)
-    for (size_t i = ch.size() - 4410; i < ch.size(); ++i) ch[i] *= 0.01;
+    for (size_t i = ch.size() - 44100; i < ch.size(); ++i) ch[i] *= 0.01;
   EXPECT_GT(SeamLevelChangeDb(faded), 20.0);
 }
 
@@ -247,7 +249,7 @@ TEST(GameSounds, MusicTracksLoopForTwoToThreeMinutesAtOneLoudness) {
     // The wrap continues the waveform: no bigger step than the music itself takes, and no
     // level jump between the last and the first 50 ms.
     EXPECT_LT(SeamJumpRatio(a), 4.0) << "loop seam: last frame vs first frame";
-    EXPECT_LT(SeamLevelChangeDb(a), 6.0) << "loop seam: level of the last 50 ms vs the first 50 ms";
+    EXPECT_LT(SeamLevelChangeDb(a), 6.0) << "loop seam: level of the last second vs the first second";
   }
 }
 
@@ -262,7 +264,7 @@ TEST(GameSounds, EffectsAreShortAndLevelled) {
     std::string error;
     ASSERT_TRUE(LoadSound(name, &a, &error)) << error;
     EXPECT_GE(a.Seconds(), 0.03);
-    EXPECT_LE(a.Seconds(), 3.0);
+    EXPECT_LE(a.Seconds(), 2.1) << "effects ring out within two seconds";
     const double lufs = MaxMomentaryLufs(a);
     EXPECT_GE(lufs, -25.0) << "loudest 400 ms " << lufs << " LUFS";
     EXPECT_LE(lufs, -15.0) << "loudest 400 ms " << lufs << " LUFS";

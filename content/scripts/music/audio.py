@@ -8,8 +8,8 @@
         first continues the waveform. Writes raw float32 (interleaved, native order)
         scaled to a peak of 0.5 and prints the cut.
     audio.py effect RENDER.wav OUT.f32
-        Mixes a rendered effect down to mono, drops the trailing silence (below -60 dBFS)
-        with a 20 ms fade, writes raw float32 scaled to a peak of 0.5.
+        Mixes a rendered effect down to mono, ends it where its ring-out falls 45 dB below
+        its peak (at most 2 s) with a 150 ms fade, writes raw float32 scaled to a peak of 0.5.
     audio.py gain KWEIGHTED.f32 RAW.f32 CHANNELS RATE MODE TARGET CEILING
         Prints the gain in dB that brings RAW to TARGET LUFS (MODE "integrated" for
         music, "momentary" for effects: the loudest 400 ms window) without its peak
@@ -32,6 +32,8 @@ import struct
 import sys
 
 XFADE_FRAMES = 2048  # 46 ms at 44100 Hz
+EFFECT_MAX_SECONDS = 2.0
+EFFECT_FADE_SECONDS = 0.15
 
 
 def read_float_wav(path):
@@ -116,11 +118,13 @@ def cmd_effect(render, out):
     p = peak(mono)
     if p <= 0:
         sys.exit(f"audio: {render} is silent")
-    threshold = p * 10 ** (-60 / 20)
-    end = len(mono)
+    # Ring-outs (bells, harp, reverb) stop at -45 dB below the peak or after
+    # EFFECT_MAX_SECONDS, whichever is first, with a fade so that nothing is cut off.
+    threshold = p * 10 ** (-45 / 20)
+    end = min(len(mono), int(EFFECT_MAX_SECONDS * rate))
     while end > 0 and abs(mono[end - 1]) < threshold:
         end -= 1
-    fade = min(end, rate // 50)
+    fade = min(end, int(EFFECT_FADE_SECONDS * rate))
     mono = mono[:end]
     for i in range(fade):
         mono[end - fade + i] *= (fade - i) / fade
