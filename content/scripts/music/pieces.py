@@ -17,6 +17,19 @@ percussion keys (channel 10).
 from compose import Piece
 from midi import DRUMS, Song
 
+
+def sec(bars, theme=None, lead="melody", lead_octave=0, **layers):
+    """A section: bars separated by '|' (two chords in a bar split it in halves), the
+    letter of its theme (sections with one letter share their melody), the role that
+    plays the melody, and the layers that play with their velocities (counter: 'third'
+    or 'sixth')."""
+    section = {"chords": [b.strip() for b in bars.split("|")], "layers": layers, "lead": lead,
+               "lead_octave": lead_octave}
+    if theme:
+        section["theme"] = theme
+    return section
+
+
 # role: (channel, program, volume, pan, reverb send)
 MENU = Piece(
     "menu", seed=1801, key_root=5, mode="major", units_per_bar=8, unit_ms=400, meter=(4, 4),
@@ -32,18 +45,13 @@ MENU = Piece(
     },
     drums={82: ([0, 1, 2, 3, 4, 5, 6, 7], 45), 35: ([0], 60), 37: ([4], 35)},
     sections=[
-        {"chords": ["I", "IV", "vi", "V"], "layers": {"arp": 60, "pad": 46}},
-        {"chords": ["I", "V", "vi", "IV", "I", "V", "IV V", "I"], "theme": "A",
-         "layers": {"arp": 58, "pad": 44, "bass": 70}},
-        {"chords": ["I", "V", "vi", "IV", "I", "V", "IV V", "I"], "theme": "A",
-         "layers": {"arp": 58, "pad": 46, "bass": 74, "counter": "third", "drums": 80}},
-        {"chords": ["vi", "IV", "I", "V", "vi", "IV", "ii", "V"], "theme": "B", "lead": "lead2",
-         "layers": {"arp": 60, "pad": 50, "bass": 74, "drums": 90}},
-        {"chords": ["I", "V", "vi", "IV", "I", "V", "IV V", "I"], "theme": "A",
-         "layers": {"arp": 62, "pad": 52, "bass": 78, "counter": "sixth", "drums": 100}},
-        {"chords": ["IV", "I", "ii", "vi", "IV", "I", "ii", "V"], "theme": "C", "lead": "counter",
-         "lead_octave": -1, "layers": {"pad": 54, "bass": 66}},
-        {"chords": ["I", "IV", "ii", "V7"], "layers": {"arp": 56, "pad": 44}},
+        sec("I | IV | vi | V", arp=60, pad=46),
+        sec("I | V | vi | IV | I | V | IV V | I", "A", arp=58, pad=44, bass=70),
+        sec("I | V | vi | IV | I | V | IV V | I", "A", arp=58, pad=46, bass=74, counter="third", drums=80),
+        sec("vi | IV | I | V | vi | IV | ii | V", "B", lead="lead2", arp=60, pad=50, bass=74, drums=90),
+        sec("I | V | vi | IV | I | V | IV V | I", "A", arp=62, pad=52, bass=78, counter="sixth", drums=100),
+        sec("IV | I | ii | vi | IV | I | ii | V", "C", lead="counter", lead_octave=-1, pad=54, bass=66),
+        sec("I | IV | ii | V7", arp=56, pad=44),
     ])
 
 WOODS = Piece(
@@ -60,22 +68,15 @@ WOODS = Piece(
     },
     drums={81: ([0], 45)},
     sections=[
-        {"chords": ["i", "IV", "III", "VII", "i", "IV", "v", "v"], "layers": {"arp": 56, "pad": 44}},
-        {"chords": ["i", "VII", "III", "IV", "i", "VII", "IV v", "i"], "theme": "A",
-         "layers": {"arp": 56, "pad": 44, "bass": 56}},
-        {"chords": ["i", "VII", "III", "IV", "i", "VII", "IV v", "i"], "theme": "A",
-         "layers": {"arp": 58, "pad": 48, "bass": 60, "counter": "sixth", "drums": 70}},
-        {"chords": ["III", "VII", "IV", "i", "III", "VII", "IV", "V"], "theme": "B", "lead": "counter",
-         "layers": {"arp": 58, "pad": 50, "bass": 60}},
-        {"chords": ["i", "VII", "III", "IV", "i", "VII", "IV v", "i"], "theme": "A",
-         "layers": {"arp": 60, "pad": 52, "bass": 62, "counter": "third", "drums": 80}},
-        {"chords": ["IV", "iv", "i", "VII", "III", "iv", "V", "V"], "theme": "C", "lead": "lead2",
-         "layers": {"pad": 50, "bass": 56, "drums": 60}},
-        {"chords": ["i", "VII", "III", "IV", "i", "VII", "IV v", "i"], "theme": "A",
-         "layers": {"arp": 60, "pad": 52, "bass": 62, "counter": "sixth"}},
-        {"chords": ["III", "VII", "IV", "i", "III", "VII", "IV", "V"], "theme": "B", "lead": "lead2",
-         "layers": {"arp": 54, "pad": 48, "bass": 58}},
-        {"chords": ["i", "IV", "III", "VII", "IV", "iv", "V", "V"], "layers": {"arp": 54, "pad": 44, "bass": 52}},
+        sec("i | IV | III | VII | i | IV | v | v", arp=56, pad=44),
+        sec("i | VII | III | IV | i | VII | IV v | i", "A", arp=56, pad=44, bass=56),
+        sec("i | VII | III | IV | i | VII | IV v | i", "A", arp=58, pad=48, bass=60, counter="sixth", drums=70),
+        sec("III | VII | IV | i | III | VII | IV | V", "B", lead="counter", arp=58, pad=50, bass=60),
+        sec("i | VII | III | IV | i | VII | IV v | i", "A", arp=60, pad=52, bass=62, counter="third", drums=80),
+        sec("IV | iv | i | VII | III | iv | V | V", "C", lead="lead2", pad=50, bass=56, drums=60),
+        sec("i | VII | III | IV | i | VII | IV v | i", "A", arp=60, pad=52, bass=62, counter="sixth"),
+        sec("III | VII | IV | i | III | VII | IV | V", "B", lead="lead2", arp=54, pad=48, bass=58),
+        sec("i | IV | III | VII | IV | iv | V | V", arp=54, pad=44, bass=52),
     ])
 
 SHORE = Piece(
@@ -90,27 +91,18 @@ SHORE = Piece(
         "bass": (5, 32, 92, 64, 30),       # acoustic bass
     },
     sections=[
-        {"chords": ["I", "I", "IV", "IV", "vi", "vi", "V", "V"], "layers": {"arp": 56, "pad": 40}},
-        {"chords": ["I", "iii", "IV", "I", "vi", "ii", "V", "I"], "theme": "A",
-         "layers": {"arp": 56, "pad": 40, "bass": 66}},
-        {"chords": ["I", "iii", "IV", "I", "vi", "ii", "V", "I"], "theme": "A",
-         "layers": {"arp": 58, "pad": 44, "bass": 70, "counter": "third"}},
-        {"chords": ["IV", "V", "iii", "vi", "ii", "V", "I", "V"], "theme": "B", "lead": "lead2",
-         "layers": {"arp": 58, "pad": 46, "bass": 70}},
-        {"chords": ["IV", "V", "iii", "vi", "ii", "V", "I", "V"], "theme": "B", "lead": "lead2",
-         "layers": {"arp": 60, "pad": 48, "bass": 72, "counter": "sixth"}},
-        {"chords": ["I", "iii", "IV", "I", "vi", "ii", "V", "I"], "theme": "A",
-         "layers": {"arp": 60, "pad": 48, "bass": 72, "counter": "sixth"}},
-        {"chords": ["vi", "vi", "IV", "IV", "I", "I", "V", "V"], "layers": {"arp": 52, "pad": 44, "bass": 60}},
-        {"chords": ["vi", "IV", "I", "V", "vi", "IV", "ii", "V"], "theme": "C", "lead": "counter",
-         "layers": {"arp": 54, "pad": 46, "bass": 64}},
-        {"chords": ["vi", "IV", "I", "V", "vi", "IV", "ii", "V"], "theme": "C", "lead": "melody",
-         "layers": {"arp": 58, "pad": 48, "bass": 68, "counter": "third"}},
-        {"chords": ["I", "iii", "IV", "I", "vi", "ii", "V", "I"], "theme": "A",
-         "layers": {"arp": 60, "pad": 50, "bass": 72, "counter": "third"}},
-        {"chords": ["IV", "V", "iii", "vi", "ii", "V", "I", "I"], "theme": "B", "lead": "lead2",
-         "layers": {"arp": 56, "pad": 46, "bass": 66}},
-        {"chords": ["I", "I", "IV", "IV", "ii", "ii", "V", "V7"], "layers": {"arp": 52, "pad": 40, "bass": 56}},
+        sec("I | I | IV | IV | vi | vi | V | V", arp=56, pad=40),
+        sec("I | iii | IV | I | vi | ii | V | I", "A", arp=56, pad=40, bass=66),
+        sec("I | iii | IV | I | vi | ii | V | I", "A", arp=58, pad=44, bass=70, counter="third"),
+        sec("IV | V | iii | vi | ii | V | I | V", "B", lead="lead2", arp=58, pad=46, bass=70),
+        sec("IV | V | iii | vi | ii | V | I | V", "B", lead="lead2", arp=60, pad=48, bass=72, counter="sixth"),
+        sec("I | iii | IV | I | vi | ii | V | I", "A", arp=60, pad=48, bass=72, counter="sixth"),
+        sec("vi | vi | IV | IV | I | I | V | V", arp=52, pad=44, bass=60),
+        sec("vi | IV | I | V | vi | IV | ii | V", "C", lead="counter", arp=54, pad=46, bass=64),
+        sec("vi | IV | I | V | vi | IV | ii | V", "C", lead="melody", arp=58, pad=48, bass=68, counter="third"),
+        sec("I | iii | IV | I | vi | ii | V | I", "A", arp=60, pad=50, bass=72, counter="third"),
+        sec("IV | V | iii | vi | ii | V | I | I", "B", lead="lead2", arp=56, pad=46, bass=66),
+        sec("I | I | IV | IV | ii | ii | V | V7", arp=52, pad=40, bass=56),
     ])
 
 VILLAGE = Piece(
@@ -127,22 +119,15 @@ VILLAGE = Piece(
     },
     drums={36: ([0, 4], 80), 54: ([1, 3, 5, 7], 42), 39: ([2, 6], 50)},
     sections=[
-        {"chords": ["I", "IV", "I", "V", "I", "IV", "V", "V"], "layers": {"arp": 62, "bass": 70, "drums": 80}},
-        {"chords": ["I", "IV", "V", "I", "vi", "IV", "V", "I"], "theme": "A",
-         "layers": {"arp": 62, "bass": 74, "drums": 90}},
-        {"chords": ["I", "IV", "V", "I", "vi", "IV", "V", "I"], "theme": "A",
-         "layers": {"arp": 64, "bass": 76, "drums": 100, "counter": "third"}},
-        {"chords": ["IV", "I", "V", "vi", "IV", "I", "ii", "V"], "theme": "B", "lead": "lead2",
-         "layers": {"arp": 62, "pad": 40, "bass": 74, "drums": 90}},
-        {"chords": ["I", "IV", "V", "I", "vi", "IV", "V", "I"], "theme": "A",
-         "layers": {"arp": 66, "bass": 78, "drums": 100, "counter": "sixth"}},
-        {"chords": ["vi", "iii", "IV", "I", "ii", "vi", "IV", "V"], "theme": "C", "lead": "counter",
-         "layers": {"arp": 56, "pad": 44, "bass": 66}},
-        {"chords": ["IV", "I", "V", "vi", "IV", "I", "ii", "V"], "theme": "B", "lead": "lead2",
-         "layers": {"arp": 62, "pad": 40, "bass": 74, "drums": 90, "counter": "third"}},
-        {"chords": ["I", "IV", "V", "I", "vi", "IV", "V", "I"], "theme": "A",
-         "layers": {"arp": 66, "bass": 78, "drums": 100, "counter": "third"}},
-        {"chords": ["IV", "I", "IV", "V", "IV", "I", "ii", "V7"], "layers": {"arp": 60, "bass": 70, "drums": 80}},
+        sec("I | IV | I | V | I | IV | V | V", arp=62, bass=70, drums=80),
+        sec("I | IV | V | I | vi | IV | V | I", "A", arp=62, bass=74, drums=90),
+        sec("I | IV | V | I | vi | IV | V | I", "A", arp=64, bass=76, drums=100, counter="third"),
+        sec("IV | I | V | vi | IV | I | ii | V", "B", lead="lead2", arp=62, pad=40, bass=74, drums=90),
+        sec("I | IV | V | I | vi | IV | V | I", "A", arp=66, bass=78, drums=100, counter="sixth"),
+        sec("vi | iii | IV | I | ii | vi | IV | V", "C", lead="counter", arp=56, pad=44, bass=66),
+        sec("IV | I | V | vi | IV | I | ii | V", "B", lead="lead2", arp=62, pad=40, bass=74, drums=90, counter="third"),
+        sec("I | IV | V | I | vi | IV | V | I", "A", arp=66, bass=78, drums=100, counter="third"),
+        sec("IV | I | IV | V | IV | I | ii | V7", arp=60, bass=70, drums=80),
     ])
 
 PIECES = [MENU, WOODS, SHORE, VILLAGE]
