@@ -36,9 +36,10 @@ read -r -a KFILTER <<< "$("${AUDIO[@]}" kfilter "$RATE")"
 python3 "$SCRIPTS/make_music.py" "$TMP" "$RATE"
 
 # render MIDI WAV: float samples, reverb on, chorus off, one synthesis thread; only the
-# SoundFont samples the song uses are loaded.
+# SoundFont samples the song uses are loaded; no user or system configuration file is
+# read (-f /dev/null), so a machine's own settings cannot change the result.
 render() {
-  fluidsynth -n -i -q -R 1 -C 0 -g 0.5 -r "$RATE" -O float -T wav -o synth.lock-memory=0 \
+  fluidsynth -n -i -q -f /dev/null -R 1 -C 0 -g 0.5 -r "$RATE" -O float -T wav -o synth.lock-memory=0 \
     -o synth.cpu-cores=1 -o synth.polyphony=256 -o synth.dynamic-sample-loading=1 -F "$2" "$SF2" "$1" >"$2.log" 2>&1 ||
     { cat "$2.log" >&2; echo "make_sounds: fluidsynth could not render $1" >&2; return 1; }
 }
