@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/app/demo_windows.h"
 #include "engine/app/kivo_app_base.h"
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/memory_image.h"
@@ -175,6 +176,14 @@ void KivoAppBase::ApplyDemoRecord(const DemoRecord& record) {
 
 bool KivoAppBase::StepDemoTiming(bool allowSleep, bool* result) {
   const int update = GetUpdateCount();
+  if (mDemoWindows && mDemoWindows->IsOpen()) {
+    // The run holds still behind the viewer's window; the window itself stays live.
+    mDemoWindows->Update();
+    DrawFrame();
+    *result = mFrameLoop.StepIdle(allowSleep);
+    mFrameLoop.ResetElapsed();
+    return true;
+  }
   if (mDemo.IsOver(update)) {
     if (mDemoPlayFast) {
       // Nothing more will happen: a run played for its end state ends here.
@@ -244,6 +253,13 @@ void KivoAppBase::OnDemoPlaybackKey(int ch) {
       mDemo.mJumpTarget = mDemo.TargetSecondsBeforeEnd(kSeconds[ch - '4'], frameTime);
       break;
     }
+    case 'J': case 'j':
+    case 'L': case 'l':
+      if (!mDemo.IsPlaying()) break;
+      if (!mDemoWindows) mDemoWindows = std::make_unique<DemoWindows>(*this);
+      if (ch == 'J' || ch == 'j') mDemoWindows->OpenJumpToTime();
+      else mDemoWindows->OpenMarkerList();
+      break;
     case 'M': case 'm':
       mDemo.mJumpToNextMarker = true;
       break;
