@@ -33,6 +33,7 @@ bool KivoAppBase::BeginDemo() {
       return false;
     }
     mRandomSeed = mDemo.GetSeed();
+    mMainWindow.SetSoftwareCursorAt(Point(mDemo.mX, mDemo.mY));
     if (mDemoPlayFast) mDemo.mJumpTarget = mDemo.GetEndUpdate();
   } else if (mDemoRecording) {
     mDemo.BeginRecording(mRandomSeed, mProductVersion);
@@ -79,20 +80,28 @@ void KivoAppBase::FeedDemo() {
   }
 }
 
+void KivoAppBase::MoveDemoPointer() {
+  // The software cursor follows the recorded pointer (the viewer's is only steering).
+  mMainWindow.SetSoftwareCursorAt(Point(mDemo.mX, mDemo.mY));
+  mWidgetManager->MouseMove(mDemo.mX, mDemo.mY);
+  if (!mMouseIn) {
+    mMouseIn = true;
+    ApplyCursor();
+  }
+}
+
 void KivoAppBase::ApplyDemoRecord(const DemoRecord& record) {
   WidgetManager& tree = *mWidgetManager;
   if (record.mKind == DemoRecord::Kind::kMouseMove) {
     mDemo.mX += record.mX;
     mDemo.mY += record.mY;
-    tree.MouseMove(mDemo.mX, mDemo.mY);
-    mMouseIn = true;
+    MoveDemoPointer();
     return;
   }
   if (record.mKind == DemoRecord::Kind::kMouseButton) {
     // The recorded run moved the pointer to the button's place first, as every mouse
     // message does (a no-op when it is already there).
-    tree.MouseMove(mDemo.mX, mDemo.mY);
-    mMouseIn = true;
+    MoveDemoPointer();
     if (record.mDown)
       tree.MouseDown(mDemo.mX, mDemo.mY, record.mClicks);
     else
@@ -103,8 +112,7 @@ void KivoAppBase::ApplyDemoRecord(const DemoRecord& record) {
     case kDemoMouseAbsolute:
       mDemo.mX = record.mX;
       mDemo.mY = record.mY;
-      tree.MouseMove(mDemo.mX, mDemo.mY);
-      mMouseIn = true;
+      MoveDemoPointer();
       break;
     case kDemoActivation:
       mHasFocus = record.mFlag;

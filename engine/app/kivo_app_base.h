@@ -556,6 +556,9 @@ class KivoAppBase : public ButtonListener,
   void ProcessPendingTextureReleases();
   // Stops the display drawing a cursor image (the OS cursor takes over).
   void ClearSoftwareCursor();
+  // The viewer's OS pointer during playback: the arrow over the picture, "no" beside it
+  // (the recorded pointer is the software cursor).
+  int PlaybackPointerNumber() const;
   // Numbers n of the files "<demo base>n.dmo" in the demo folder.
   std::vector<int> FindNumberedDemoFiles() const;
   // The folder of relative demo file names: the per-user data folder, else the working
@@ -568,6 +571,9 @@ class KivoAppBase : public ButtonListener,
   // Feeds every record due at the current update to the tree (playback). Main thread.
   void FeedDemo();
   void ApplyDemoRecord(const DemoRecord& record);
+  // The demo's pointer moved to (mDemo.mX, mDemo.mY): the tree, the mouse-in state and
+  // the software cursor follow.
+  void MoveDemoPointer();
   // The playback branch of StepTiming (jumps, fast forward, the idle end); true when it
   // handled the step.
   bool StepDemoTiming(bool allowSleep, bool* result);

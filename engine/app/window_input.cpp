@@ -136,6 +136,8 @@ bool KivoAppBase::ProcessQueuedMessage() {
         if (isMain && !mShutdown && message.mWParam != SIZE_MINIMIZED) mMainWindow.OnResized();
         break;
       default:
+        // The viewer's pointer crossed into or out of the picture: arrow or "no".
+        if (IsMouseMessage(msg) && !mClosing) ApplyCursor();
         break;
     }
     return !mMessageQueue.empty();
