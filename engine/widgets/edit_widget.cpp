@@ -26,13 +26,14 @@ bool IsWordChar(char c) {
 
 }  // namespace
 
-EditWidget::EditWidget(int id, EditListener* listener) : mId(id), mListener(listener) {
+EditWidget::EditWidget(int id, EditListener* listener)
+    : BoxWidget("Tahoma", 10), mId(id), mListener(listener) {
   mWantsFocus = true;
   mColors = {Color(255, 255, 255), Color(0, 0, 0),       Color(0, 0, 0),
              Color(0, 0, 128),     Color(255, 255, 255), Color(0, 0, 0)};
 }
 
-EditWidget::~EditWidget() { delete mFont; }
+EditWidget::~EditWidget() = default;
 
 // [SECTION] Text and selection
 
@@ -245,15 +246,9 @@ void EditWidget::MouseDrag(int x, int) {
   if (mSelecting) MoveCaret(PositionAt(x), true);
 }
 
-void EditWidget::GotFocus() {
-  Widget::GotFocus();
-  MarkDirty();
-}
-
 void EditWidget::LostFocus() {
-  Widget::LostFocus();
+  BoxWidget::LostFocus();
   mSelecting = false;
-  MarkDirty();
 }
 
 void EditWidget::Resize(int x, int y, int width, int height) {
@@ -262,19 +257,6 @@ void EditWidget::Resize(int x, int y, int width, int height) {
 }
 
 // [SECTION] Layout and drawing
-
-void EditWidget::SetFont(Font* font) {
-  delete mFont;
-  mFont = font != nullptr ? font->Duplicate() : nullptr;
-  ScrollToCaret();
-  MarkDirty();
-}
-
-Font* EditWidget::GetFont() {
-  if (mFont == nullptr && mWidgetManager != nullptr && mWidgetManager->mHost != nullptr)
-    mFont = mWidgetManager->mHost->CreateSystemFont("Tahoma", 10, 0);
-  return mFont;
-}
 
 int EditWidget::TextWidth(int from, int to) {
   Font* font = GetFont();
@@ -309,14 +291,7 @@ void EditWidget::ScrollToCaret() {
 }
 
 void EditWidget::Draw(Graphics* g) {
-  g->SetColor(GetColor(COLOR_BKG));
-  g->FillRect(0, 0, mWidth, mHeight);
-  g->SetColor(GetColor(COLOR_OUTLINE));
-  g->FillRect(0, 0, mWidth, 1);
-  g->FillRect(0, mHeight - 1, mWidth, 1);
-  g->FillRect(0, 0, 1, mHeight);
-  g->FillRect(mWidth - 1, 0, 1, mHeight);
-
+  DrawBox(g, GetColor(COLOR_BKG), GetColor(COLOR_OUTLINE));
   Font* font = GetFont();
   const int textHeight = font != nullptr ? font->GetHeight() : mHeight - 2 * kPadding;
   const int top = (mHeight - textHeight) / 2;

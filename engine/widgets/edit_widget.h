@@ -14,15 +14,14 @@
 
 #include <string>
 
-#include "engine/widgets/widget.h"
+#include "engine/widgets/box_widget.h"
 
 namespace Kivo {
 
 class EditListener;
-class Font;
 class Graphics;
 
-class EditWidget : public Widget {
+class EditWidget : public BoxWidget {
  public:
   enum ColorIndex : int {
     COLOR_BKG = 0,             // box face (255, 255, 255)
@@ -45,7 +44,6 @@ class EditWidget : public Widget {
   void MouseDown(int x, int y, int button, int clickCount) override;
   void MouseUp(int x, int y, int button, int clickCount) override;
   void MouseDrag(int x, int y) override;
-  void GotFocus() override;
   void LostFocus() override;
   using Widget::Resize;
   void Resize(int x, int y, int width, int height) override;
@@ -66,11 +64,7 @@ class EditWidget : public Widget {
   int GetAnchor() const { return mAnchor; }
   // First character shown at the left edge (the box scrolls to keep the caret visible).
   int GetFirstVisible() const { return mFirstVisible; }
-  // Stores a copy of `font` (the widget owns it); null clears it. Without a font the
-  // widget asks the host for "Tahoma" 10 pt when it first needs one.
-  void SetFont(Font* font);
-  // The font in use (owned); null when none could be made.
-  Font* GetFont();
+  // Fonts (BoxWidget): without one set, the host's "Tahoma" 10 pt.
   // The text position nearest to x (px, widget coordinates), as a click there places it.
   int PositionAt(int x);
 
@@ -90,6 +84,7 @@ class EditWidget : public Widget {
   void ScrollToCaret();
   int WordStart(int from) const;
   int WordEnd(int from) const;
+  void OnFontChanged() override { ScrollToCaret(); }
   bool IsShiftDown() const;
   bool IsCtrlDown() const;
   void Changed();
@@ -101,7 +96,6 @@ class EditWidget : public Widget {
   int mMaxChars = -1;     // < 0: unlimited
   int mFirstVisible = 0;  // index of the character at the left edge
   bool mSelecting = false;  // the left button is held after a press in the box
-  Font* mFont = nullptr;    // owned
 };
 
 }  // namespace Kivo

@@ -5,7 +5,6 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/graphics.h"
 #include "engine/widgets/list_listener.h"
-#include "engine/widgets/widget_host.h"
 #include "engine/widgets/widget_keys.h"
 #include "engine/widgets/widget_manager.h"
 
@@ -16,13 +15,14 @@ constexpr int kMinThumbHeight = 8;  // px
 constexpr int kDefaultLineHeight = 16;  // px, without a font
 }  // namespace
 
-ListWidget::ListWidget(int id, ListListener* listener) : mId(id), mListener(listener) {
+ListWidget::ListWidget(int id, ListListener* listener)
+    : BoxWidget("Tahoma", 10), mId(id), mListener(listener) {
   mWantsFocus = true;
   mColors = {Color(255, 255, 255), Color(0, 0, 0),       Color(0, 0, 0),       Color(0, 0, 128),
              Color(255, 255, 255), Color(212, 212, 212), Color(132, 132, 132)};
 }
 
-ListWidget::~ListWidget() { delete mFont; }
+ListWidget::~ListWidget() = default;
 
 // [SECTION] Lines and selection
 
@@ -172,42 +172,16 @@ void ListWidget::MouseDrag(int x, int y) {
 
 void ListWidget::MouseWheel(int delta) { SetTopLine(mTopLine - delta * kWheelLines); }
 
-void ListWidget::GotFocus() {
-  Widget::GotFocus();
-  MarkDirty();
-}
-
 void ListWidget::LostFocus() {
-  Widget::LostFocus();
+  BoxWidget::LostFocus();
   mDraggingThumb = false;
   mSelectingByDrag = false;
-  MarkDirty();
 }
 
 // [SECTION] Drawing
 
-void ListWidget::SetFont(Font* font) {
-  delete mFont;
-  mFont = font != nullptr ? font->Duplicate() : nullptr;
-  SetTopLine(mTopLine);  // the line height may have changed
-  MarkDirty();
-}
-
-Font* ListWidget::GetFont() {
-  if (mFont == nullptr && mWidgetManager != nullptr && mWidgetManager->mHost != nullptr)
-    mFont = mWidgetManager->mHost->CreateSystemFont("Tahoma", 10, 0);
-  return mFont;
-}
-
 void ListWidget::Draw(Graphics* g) {
-  g->SetColor(GetColor(COLOR_BKG));
-  g->FillRect(0, 0, mWidth, mHeight);
-  g->SetColor(GetColor(COLOR_OUTLINE));
-  g->FillRect(0, 0, mWidth, 1);
-  g->FillRect(0, mHeight - 1, mWidth, 1);
-  g->FillRect(0, 0, 1, mHeight);
-  g->FillRect(mWidth - 1, 0, 1, mHeight);
-
+  DrawBox(g, GetColor(COLOR_BKG), GetColor(COLOR_OUTLINE));
   const bool scrollBar = HasScrollBar();
   const int linesRight = mWidth - kPadding - (scrollBar ? kScrollBarWidth : 0);
   const int lineHeight = GetLineHeight();

@@ -12,15 +12,14 @@
 #include <vector>
 
 #include "engine/base/rect.h"
-#include "engine/widgets/widget.h"
+#include "engine/widgets/box_widget.h"
 
 namespace Kivo {
 
-class Font;
 class Graphics;
 class ListListener;
 
-class ListWidget : public Widget {
+class ListWidget : public BoxWidget {
  public:
   enum ColorIndex : int {
     COLOR_BKG = 0,           // (255, 255, 255)
@@ -47,7 +46,6 @@ class ListWidget : public Widget {
   void MouseUp(int x, int y, int button, int clickCount) override;
   void MouseDrag(int x, int y) override;
   void MouseWheel(int delta) override;
-  void GotFocus() override;
   void LostFocus() override;
 
   // Replaces the lines; no selection, scrolled to the top.
@@ -72,15 +70,13 @@ class ListWidget : public Widget {
   // The scroll bar's track and thumb in widget coordinates (empty without a bar).
   Rect GetScrollTrack();
   Rect GetScrollThumb();
-  // Stores a copy of `font` (owned); null clears it. Without a font the widget asks
-  // the host for "Tahoma" 10 pt when it first needs one.
-  void SetFont(Font* font);
-  Font* GetFont();
+  // Fonts (BoxWidget): without one set, the host's "Tahoma" 10 pt.
 
   int mId = 0;
   ListListener* mListener = nullptr;  // not owned
 
  private:
+  void OnFontChanged() override { SetTopLine(mTopLine); }  // the line height changed
   // Moves the selection as the user does and tells the listener when it changed.
   void SelectByUser(int index);
   void Choose();
@@ -91,7 +87,6 @@ class ListWidget : public Widget {
   bool mDraggingThumb = false;
   int mThumbGrabY = 0;       // px from the thumb's top where it was grabbed
   bool mSelectingByDrag = false;
-  Font* mFont = nullptr;     // owned
 };
 
 }  // namespace Kivo
