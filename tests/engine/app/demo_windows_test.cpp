@@ -31,6 +31,7 @@ class GameScreen : public Widget {
   }
   void MouseMove(int x, int y) override { Log("move", x, y); }
   void MouseDown(int x, int y, int clickCount) override { Log("down", x, y, clickCount); }
+  void MouseUp(int x, int y, int clickCount) override { Log("up", x, y, clickCount); }
   void KeyDown(int key) override { Log("key", key); }
   void KeyChar(char c) override { Log("char", static_cast<unsigned char>(c)); }
   void MouseWheel(int steps) override { Log("wheel", steps); }
@@ -38,9 +39,13 @@ class GameScreen : public Widget {
 
  private:
   void Log(const char* what, int a, int b = 0, int c = 0) {
-    mInput.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
-                     std::to_string(c));
+    const int update = mApp != nullptr ? mApp->GetUpdateCount() : -1;
+    mInput.push_back(std::to_string(update) + " " + what + " " + std::to_string(a) + " " +
+                     std::to_string(b) + " " + std::to_string(c));
   }
+
+ public:
+  KivoAppBase* mApp = nullptr;  // stamps the log with the update count; not owned
 };
 
 constexpr int kEndUpdate = 50000;  // 500 s at 10 ms an update
@@ -323,6 +328,80 @@ TEST_F(DemoWindowsTest, WindowIsDrawnOverThePictureAndGoesAwayWhenClosed) {
   Type("\x1b");
   Steps(6);
   EXPECT_EQ(ScreenPixel(cx, cy), 0x0A781Eu) << "the game is drawn again where the window was";
+}
+
+// A viewer who opens, uses and cancels the windows in the middle of a playback leaves
+// the played run exactly as it was: the same input at the same updates.
+TEST(DemoWindowsReplayTest, UsingTheWindowsLeavesThePlayedRunUnchanged) {
+  TempDir data;
+  ScopedEnv dataHome{"XDG_DATA_HOME", data.path()};
+  TestRegistry registry;
+  const std::string path = data.File("session.dmo");
+  {
+    TestPlatform platform;
+    TestApp recorder(platform, &registry.mStore);
+    recorder.ParseCommandLineText("-record -demofile=" + path);
+    recorder.Initialize();
+    recorder.SetRunning(true);
+    auto run = [&](int updates) {
+      const int target = recorder.GetUpdateCount() + updates;
+      for (int i = 0; i < 10000 && recorder.GetUpdateCount() < target; ++i) recorder.StepApp();
+    };
+    run(3);
+    platform.PushMouse(WM_MOUSEMOVE, 200, 150);
+    run(10);
+    platform.PushMouse(WM_LBUTTONDOWN, 210, 150, MK_LBUTTON);
+    platform.PushMouse(WM_LBUTTONUP, 210, 150);
+    run(20);
+    platform.PushKey('K', true);
+    platform.PushMessage(WM_CHAR, 'k');
+    platform.PushKey('K', false);
+    run(30);
+    platform.PushMouse(WM_MOUSEMOVE, 500, 400);
+    platform.PushMessage(WM_MOUSEWHEEL, static_cast<uint64_t>(static_cast<uint16_t>(-120)) << 16);
+    run(10);
+    platform.PushMessage(WM_CLOSE);
+    for (int i = 0; i < 1000 && !recorder.IsShutDown(); ++i) recorder.StepApp();
+  }
+  // Plays the demo to its end; `viewer` acts at update 20 (the windows), when given.
+  auto play = [&](bool viewer) {
+    TestPlatform platform;
+    TestApp app(platform, &registry.mStore);
+    app.ParseCommandLineText("-play -demofile=" + path);
+    app.Initialize();
+    GameScreen game;
+    game.mApp = &app;
+    game.Resize(0, 0, 800, 600);
+    app.GetWidgetManager()->AddWidget(&game);
+    app.GetWidgetManager()->SetFocus(&game);
+    app.SetRunning(true);
+    bool acted = false;
+    for (int i = 0; i < 100000 && !app.IsShutDown(); ++i) {
+      if (viewer && !acted && app.GetUpdateCount() == 20) {
+        acted = true;
+        platform.PushMessage(WM_CHAR, 'j');
+        for (char c : std::string("12\x1bl")) platform.PushMessage(WM_CHAR, static_cast<uint8_t>(c));
+        platform.PushMouse(WM_MOUSEMOVE, 400, 300);
+        platform.PushMouse(WM_LBUTTONDOWN, 400, 300, MK_LBUTTON);
+        platform.PushMouse(WM_LBUTTONUP, 400, 300);
+        platform.PushKey(VK_DOWN, true);
+        platform.PushKey(VK_DOWN, false);
+        platform.PushMessage(WM_CHAR, 0x1b);
+      }
+      app.StepApp();
+    }
+    EXPECT_TRUE(app.IsShutDown()) << "the recorded close ends the playback";
+    EXPECT_EQ(acted, viewer);
+    if (viewer) {
+      EXPECT_NE(app.GetDemoWindows(), nullptr) << "the viewer's keys opened the windows";
+      if (app.GetDemoWindows() != nullptr) EXPECT_FALSE(app.GetDemoWindows()->IsOpen());
+    }
+    app.GetWidgetManager()->RemoveWidget(&game);
+    return game.mInput;
+  };
+  const std::vector<std::string> plain = play(false);
+  ASSERT_GE(plain.size(), 5u);
+  EXPECT_EQ(play(true), plain);
 }
 
 TEST_F(DemoWindowsTest, ARealCloseStillEndsThePlaybackWithAWindowOpen) {
