@@ -394,7 +394,9 @@ TEST(DemoWindowsReplayTest, UsingTheWindowsLeavesThePlayedRunUnchanged) {
     EXPECT_EQ(acted, viewer);
     if (viewer) {
       EXPECT_NE(app.GetDemoWindows(), nullptr) << "the viewer's keys opened the windows";
-      if (app.GetDemoWindows() != nullptr) EXPECT_FALSE(app.GetDemoWindows()->IsOpen());
+      if (app.GetDemoWindows() != nullptr) {
+        EXPECT_FALSE(app.GetDemoWindows()->IsOpen());
+      }
     }
     app.GetWidgetManager()->RemoveWidget(&game);
     return game.mInput;
