@@ -50,6 +50,8 @@ class DemoPointerTest : public ::testing::Test {
       Run(recorder, 5);
       platform.PushMouse(WM_MOUSEMOVE, 310, 190);
       Run(recorder, 5);
+      platform.PushMouse(WM_MOUSEMOVE, 798, 598);  // the image hangs over the corner
+      Run(recorder, 5);
       platform.PushMessage(WM_CLOSE);
       for (int i = 0; i < 1000 && !recorder.IsShutDown(); ++i) recorder.StepApp();
     }
@@ -91,13 +93,16 @@ TEST_F(DemoPointerTest, CursorImageFollowsTheRecordedPointerNotTheViewers) {
     int x, y;
   };
   Point before(-100, -100);
-  for (const Stop& stop : {Stop{100, 100}, Stop{300, 200}, Stop{310, 190}}) {
+  for (const Stop& stop : {Stop{100, 100}, Stop{300, 200}, Stop{310, 190}, Stop{798, 598}}) {
     SCOPED_TRACE(std::to_string(stop.x) + "," + std::to_string(stop.y));
     PlayUntilPointerAt(stop.x, stop.y);
     EXPECT_EQ(mPlatform.Pixel(stop.x, stop.y), kCursorColor) << "the hot spot is the image's corner";
-    EXPECT_EQ(mPlatform.Pixel(stop.x + 2, stop.y + 2), kCursorColor);
-    EXPECT_NE(mPlatform.Pixel(stop.x + 3, stop.y + 3), kCursorColor) << "transparent pixel";
-    EXPECT_NE(mPlatform.Pixel(stop.x + 4, stop.y), kCursorColor) << "no wider than the image";
+    EXPECT_EQ(mPlatform.Pixel(stop.x + 1, stop.y + 1), kCursorColor);
+    if (stop.x + 4 < 800) {
+      EXPECT_EQ(mPlatform.Pixel(stop.x + 2, stop.y + 2), kCursorColor);
+      EXPECT_NE(mPlatform.Pixel(stop.x + 3, stop.y + 3), kCursorColor) << "transparent pixel";
+      EXPECT_NE(mPlatform.Pixel(stop.x + 4, stop.y), kCursorColor) << "no wider than the image";
+    }
     EXPECT_NE(mPlatform.Pixel(50, 60), kCursorColor) << "not at the viewer's pointer";
     if (before.mX >= 0) {
       EXPECT_NE(mPlatform.Pixel(before.mX, before.mY), kCursorColor) << "moved";
