@@ -141,7 +141,7 @@ int Demo::TargetForTimeText(const std::string& text, int frameTimeMs) const {
   // Each colon-separated field is digits, with blanks around them allowed; anything
   // else (letters, signs, an empty field) makes the text no time at all.
   constexpr long long kCap = 1000000000LL;  // seconds; far beyond any demo: the start
-  const std::string limited = text.substr(0, 500);
+  const std::string limited = text.substr(0, kMaxJumpTimeText);
   long long t = 0;
   size_t start = 0;
   while (true) {

@@ -16,6 +16,10 @@
 
 namespace Kivo {
 
+// A "Jump To Time" text (typed, stored as "DemoJumpTime") counts up to this many
+// characters.
+inline constexpr int kMaxJumpTimeText = 500;
+
 class Demo {
  public:
   enum class Mode { kOff, kRecording, kPlaying };

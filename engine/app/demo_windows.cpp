@@ -74,13 +74,8 @@ void DemoWindows::OpenMarkerList() {
   const int frameTime = mApp.GetFrameTime();
   mMarkers = demo.MarkersAfter(mApp.GetUpdateCount());
   std::vector<std::string> lines;
-  for (const DemoMarker& marker : mMarkers) {
-    long long seconds = static_cast<long long>(marker.mUpdate) * frameTime / 1000;
-    char text[64];
-    snprintf(text, sizeof(text), " (%02lld:%02lld:%02lld)", seconds / 3600, (seconds / 60) % 60,
-             seconds % 60);
-    lines.push_back(marker.mName + text);
-  }
+  for (const DemoMarker& marker : mMarkers)
+    lines.push_back(marker.mName + " (" + FormatDemoTime(marker.mUpdate, frameTime) + ")");
   mList = std::make_unique<ListWidget>(kMarkerListId, this);
   std::unique_ptr<Font> font(CreateSystemFont(kWindowFace, kBoxPoints, 0));
   mList->SetFont(font.get());

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/demo.h"
 #include "engine/app/demo_file.h"
 #include "engine/widgets/button_listener.h"
 #include "engine/widgets/dialog_listener.h"
@@ -32,10 +33,6 @@ class EditWidget;
 class Image;
 class KivoAppBase;
 class ListWidget;
-
-// The text stored as "DemoJumpTime" and typed into the window: at most this many
-// characters.
-inline constexpr int kMaxJumpTimeText = 500;
 
 class DemoWindows final : public WidgetHost,
                           public DialogListener,
