@@ -3,8 +3,14 @@
 
 #include "engine/app/kivo_app_base.h"
 #include "engine/graphics/memory_image.h"
+#include "engine/widgets/widget_manager.h"
 
 namespace Kivo {
+
+namespace {
+constexpr int kCursorArrow = 0;  // OS cursor numbers (platform.h)
+constexpr int kCursorNo = 4;
+}  // namespace
 
 void KivoAppBase::SetCursorNumber(int cursorNumber) {
   mCursorNumber = cursorNumber;
@@ -33,11 +39,14 @@ void KivoAppBase::ApplyCursor() {
                            ? mCursorImages[mCursorNumber]
                            : nullptr;
   const bool useImage = image != nullptr && (mDemoPlayback || mCustomCursors || mCursorNumber == 12);
-  if (useImage && mMainWindow.CanDrawCursor()) {
-    // The display draws the image at present time; the OS cursor is hidden meanwhile.
+  const bool playing = mDemo.IsPlaying();
+  if (useImage && (mMainWindow.CanDrawCursor() || playing)) {
+    // The image is drawn at present time: at the OS pointer, whose own image is hidden
+    // meanwhile, or, during playback, at the recorded pointer, while the viewer's own
+    // pointer stays visible as the arrow over the picture and "no" beside it.
     if (mMainWindow.ShowSoftwareCursor(image)) mCursorImageChanged = true;
     mShownCursorImage = image;
-    mPlatform.ShowCursorNumber(11);
+    mPlatform.ShowCursorNumber(playing ? PlaybackPointerNumber() : 11);
     return;
   }
   ClearSoftwareCursor();
@@ -60,6 +69,12 @@ void KivoAppBase::ApplyCursor() {
     mShownCursorImage = nullptr;
     mCursorImageChanged = true;
   }
+}
+
+int KivoAppBase::PlaybackPointerNumber() const {
+  const Rect& picture = mWidgetManager->mMouseSourceRect;  // window px
+  if (picture.mWidth <= 0 || picture.mHeight <= 0) return kCursorArrow;
+  return picture.Contains(mPlatform.GetCursorPosition()) ? kCursorArrow : kCursorNo;
 }
 
 void KivoAppBase::ClearSoftwareCursor() {

@@ -1,5 +1,6 @@
 #include "engine/app/demo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -124,6 +125,8 @@ std::vector<DemoMarker> Demo::MarkersAfter(int update) const {
   std::vector<DemoMarker> markers;
   for (const DemoMarker& marker : mFile.mMarkers)
     if (marker.mUpdate > update) markers.push_back(marker);
+  std::stable_sort(markers.begin(), markers.end(),
+                   [](const DemoMarker& a, const DemoMarker& b) { return a.mUpdate < b.mUpdate; });
   return markers;
 }
 
@@ -135,23 +138,30 @@ int Demo::TargetSecondsBeforeEnd(int seconds, int frameTimeMs) const {
 }
 
 int Demo::TargetForTimeText(const std::string& text, int frameTimeMs) const {
+  // Each colon-separated field is digits, with blanks around them allowed; anything
+  // else (letters, signs, an empty field) makes the text no time at all.
+  constexpr long long kCap = 1000000000LL;  // seconds; far beyond any demo: the start
+  const std::string limited = text.substr(0, kMaxJumpTimeText);
   long long t = 0;
-  bool digits = false;
   size_t start = 0;
-  std::string limited = text.substr(0, 500);
-  while (start <= limited.size()) {
-    size_t colon = limited.find(':', start);
-    std::string field = limited.substr(start, colon == std::string::npos ? std::string::npos
-                                                                         : colon - start);
-    long value = std::strtol(field.c_str(), nullptr, 10);
-    for (char c : field) digits = digits || (c >= '0' && c <= '9');
-    t = t * 60 + value;
-    if (t > 1000000000LL) t = 1000000000LL;  // far beyond any demo: the start
-    if (t < 0) t = 0;
+  while (true) {
+    const size_t colon = limited.find(':', start);
+    size_t from = start;
+    size_t to = colon == std::string::npos ? limited.size() : colon;
+    while (from < to && limited[from] == ' ') ++from;
+    while (to > from && limited[to - 1] == ' ') --to;
+    if (from == to) return -1;
+    long long value = 0;
+    for (size_t i = from; i < to; ++i) {
+      const char c = limited[i];
+      if (c < '0' || c > '9') return -1;
+      value = std::min(value * 10 + (c - '0'), kCap);
+    }
+    t = std::min(t * 60 + value, kCap);
     if (colon == std::string::npos) break;
     start = colon + 1;
   }
-  if (!digits || frameTimeMs <= 0) return -1;
+  if (frameTimeMs <= 0) return -1;
   long long target = mFile.mEndUpdate - (t + 1) * 1000 / frameTimeMs;
   return target < 0 ? 0 : static_cast<int>(target);
 }

@@ -16,6 +16,10 @@
 
 namespace Kivo {
 
+// A "Jump To Time" text (typed, stored as "DemoJumpTime") counts up to this many
+// characters.
+inline constexpr int kMaxJumpTimeText = 500;
+
 class Demo {
  public:
   enum class Mode { kOff, kRecording, kPlaying };
@@ -81,8 +85,10 @@ class Demo {
 
   // Jump target for "n seconds before the end" with `frameTimeMs` per update.
   int TargetSecondsBeforeEnd(int seconds, int frameTimeMs) const;
-  // Jump target for a "Jump To Time" text ("90", "1:30", "0:1:30"): the time counts back
-  // from the end, plus one second. -1 for a text with no digits.
+  // Jump target for a "Jump To Time" text ("90", "1:30", "0:1:30"; only its first 500
+  // characters count): the time counts back from the end, plus one second; a time
+  // longer than the demo gives 0 (its start). -1 for a text that is no time: a field
+  // that is empty or holds anything but digits and blanks ("", "abc", "1:", "-5").
   int TargetForTimeText(const std::string& text, int frameTimeMs) const;
   // The update count of the first marker after `update`; -1 when none.
   int NextMarkerAfter(int update) const;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/app/demo_windows.h"
 #include "engine/app/kivo_app_base.h"
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/memory_image.h"
@@ -32,6 +33,7 @@ bool KivoAppBase::BeginDemo() {
       return false;
     }
     mRandomSeed = mDemo.GetSeed();
+    mMainWindow.SetSoftwareCursorAt(Point(mDemo.mX, mDemo.mY));
     if (mDemoPlayFast) mDemo.mJumpTarget = mDemo.GetEndUpdate();
   } else if (mDemoRecording) {
     mDemo.BeginRecording(mRandomSeed, mProductVersion);
@@ -78,20 +80,28 @@ void KivoAppBase::FeedDemo() {
   }
 }
 
+void KivoAppBase::MoveDemoPointer() {
+  // The software cursor follows the recorded pointer (the viewer's is only steering).
+  mMainWindow.SetSoftwareCursorAt(Point(mDemo.mX, mDemo.mY));
+  mWidgetManager->MouseMove(mDemo.mX, mDemo.mY);
+  if (!mMouseIn) {
+    mMouseIn = true;
+    ApplyCursor();
+  }
+}
+
 void KivoAppBase::ApplyDemoRecord(const DemoRecord& record) {
   WidgetManager& tree = *mWidgetManager;
   if (record.mKind == DemoRecord::Kind::kMouseMove) {
     mDemo.mX += record.mX;
     mDemo.mY += record.mY;
-    tree.MouseMove(mDemo.mX, mDemo.mY);
-    mMouseIn = true;
+    MoveDemoPointer();
     return;
   }
   if (record.mKind == DemoRecord::Kind::kMouseButton) {
     // The recorded run moved the pointer to the button's place first, as every mouse
     // message does (a no-op when it is already there).
-    tree.MouseMove(mDemo.mX, mDemo.mY);
-    mMouseIn = true;
+    MoveDemoPointer();
     if (record.mDown)
       tree.MouseDown(mDemo.mX, mDemo.mY, record.mClicks);
     else
@@ -102,8 +112,7 @@ void KivoAppBase::ApplyDemoRecord(const DemoRecord& record) {
     case kDemoMouseAbsolute:
       mDemo.mX = record.mX;
       mDemo.mY = record.mY;
-      tree.MouseMove(mDemo.mX, mDemo.mY);
-      mMouseIn = true;
+      MoveDemoPointer();
       break;
     case kDemoActivation:
       mHasFocus = record.mFlag;
@@ -175,6 +184,14 @@ void KivoAppBase::ApplyDemoRecord(const DemoRecord& record) {
 
 bool KivoAppBase::StepDemoTiming(bool allowSleep, bool* result) {
   const int update = GetUpdateCount();
+  if (mDemoWindows && mDemoWindows->IsOpen()) {
+    // The run holds still behind the viewer's window; the window itself stays live.
+    mDemoWindows->Update();
+    DrawFrame();
+    *result = mFrameLoop.StepIdle(allowSleep);
+    mFrameLoop.ResetElapsed();
+    return true;
+  }
   if (mDemo.IsOver(update)) {
     if (mDemoPlayFast) {
       // Nothing more will happen: a run played for its end state ends here.
@@ -244,6 +261,13 @@ void KivoAppBase::OnDemoPlaybackKey(int ch) {
       mDemo.mJumpTarget = mDemo.TargetSecondsBeforeEnd(kSeconds[ch - '4'], frameTime);
       break;
     }
+    case 'J': case 'j':
+    case 'L': case 'l':
+      if (!mDemo.IsPlaying()) break;
+      if (!mDemoWindows) mDemoWindows = std::make_unique<DemoWindows>(*this);
+      if (ch == 'J' || ch == 'j') mDemoWindows->OpenJumpToTime();
+      else mDemoWindows->OpenMarkerList();
+      break;
     case 'M': case 'm':
       mDemo.mJumpToNextMarker = true;
       break;

@@ -3,6 +3,7 @@
 // sound back-ends.
 #include "engine/app/kivo_app_base.h"
 
+#include "engine/app/demo_windows.h"
 #include "engine/base/alloc_tracker.h"
 #include "engine/base/paths.h"
 #include "engine/base/version.h"

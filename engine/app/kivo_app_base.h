@@ -72,6 +72,7 @@ class KivoAppBase;
 class MemoryImage;
 class Widget;
 class Dialog;
+class DemoWindows;
 class WidgetManager;
 class RegistryStore;
 class SingleInstance;
@@ -229,8 +230,11 @@ class KivoAppBase : public ButtonListener,
   // Names the current update in the demo being recorded ("Marker List" window, 'M').
   void AddDemoMarker(const std::string& name);
   // A character typed during playback: '+' '-' '=' speed, '0' '4'-'9' jumps back from the
-  // end, 'M' next marker, 'N' one update, 'P' pause, 'S' silence; other keys nothing.
+  // end, 'J' the "Jump To Time" window, 'L' the "Marker List" window, 'M' next marker,
+  // 'N' one update, 'P' pause, 'S' silence; other keys nothing.
   virtual void OnDemoPlaybackKey(int ch);
+  // The playback windows ('J', 'L'); null until one was first opened. Owned.
+  DemoWindows* GetDemoWindows() const { return mDemoWindows.get(); }
 
   // [SECTION] Strings
   // The string-table text for `key`, or `defaultText` when the key is absent.
@@ -389,6 +393,10 @@ class KivoAppBase : public ButtonListener,
   // The store the registry primitives use; not owned. Without one, the per-user store
   // of the registry key is opened on first use. Tests hand their own.
   void SetRegistryStore(RegistryStore* store) { mSettings.SetStore(store); }
+  // That store itself, past the demo's recorded reads and the replay's write block: for
+  // the viewer's own playback settings only ("DemoJumpTime"). Null without a registry
+  // key. Not owned.
+  RegistryStore* GetSettingsStore() { return mSettings.GetStore(); }
 
   // [SECTION] Command line (settings.cpp)
   // Sets the raw process arguments that ParseCommandLine reads.
@@ -542,10 +550,15 @@ class KivoAppBase : public ButtonListener,
   bool ShouldQueue(uint32_t message) const;
   void OnTimerMessage();
   void ProcessMouseMessage(const QueuedMessage& message);
+  // A real message while a playback window is open: input goes to the window.
+  void ForwardToDemoWindows(const QueuedMessage& message);
   // Releases textures of images unregistered off the main thread. Main thread.
   void ProcessPendingTextureReleases();
   // Stops the display drawing a cursor image (the OS cursor takes over).
   void ClearSoftwareCursor();
+  // The viewer's OS pointer during playback: the arrow over the picture, "no" beside it
+  // (the recorded pointer is the software cursor).
+  int PlaybackPointerNumber() const;
   // Numbers n of the files "<demo base>n.dmo" in the demo folder.
   std::vector<int> FindNumberedDemoFiles() const;
   // The folder of relative demo file names: the per-user data folder, else the working
@@ -558,6 +571,9 @@ class KivoAppBase : public ButtonListener,
   // Feeds every record due at the current update to the tree (playback). Main thread.
   void FeedDemo();
   void ApplyDemoRecord(const DemoRecord& record);
+  // The demo's pointer moved to (mDemo.mX, mDemo.mY): the tree, the mouse-in state and
+  // the software cursor follow.
+  void MoveDemoPointer();
   // The playback branch of StepTiming (jumps, fast forward, the idle end); true when it
   // handled the step.
   bool StepDemoTiming(bool allowSleep, bool* result);
@@ -602,6 +618,7 @@ class KivoAppBase : public ButtonListener,
   FrameLoop mFrameLoop;
   Profiler mProfiler;
   Demo mDemo;
+  std::unique_ptr<DemoWindows> mDemoWindows;  // playback windows, made at the first open
   uint32_t mRandomSeed = 0;
   int mDemoKeep = 0;          // -recnum: numbered demos to keep; 0 = not numbered
   int mDemoRefreshRate = 0;   // Hz, from the stream's display records (playback)

@@ -2,6 +2,7 @@
 // and the draw (the timing rules are FrameLoop's), and the loading thread.
 #include <cstdio>
 
+#include "engine/app/demo_windows.h"
 #include "engine/app/kivo_app_base.h"
 #include "engine/platform/single_instance.h"
 #include "engine/widgets/widget_manager.h"
@@ -94,6 +95,7 @@ bool KivoAppBase::DrawFrame() {
   mFrameLoop.SetDrawing(true);
   mProfiler.Begin("DrawFrame");
   bool changed = mWidgetManager->DrawScreen();
+  if (mDemoWindows) changed = mDemoWindows->Draw(changed) || changed;
   if (mOverlay.mOn) changed = DrawDeveloperOverlay(changed) || changed;
   mProfiler.End("DrawFrame");
   mFrameLoop.SetDrawing(false);

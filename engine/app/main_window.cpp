@@ -351,7 +351,7 @@ void MainWindow::Present(const Rect* rect) {
   if (IsDisplayActive() && mScreenImage == mDisplay->GetScreenImage()) {
     mHost.ProcessPendingTextureReleases();
     if (mSoftwareCursorShown) {
-      mPresentedCursor = mDisplay->MapToScreen(mPlatform.GetCursorPosition());
+      mPresentedCursor = SoftwareCursorPosition();
       mDisplay->SetCursorPos(mPresentedCursor.mX, mPresentedCursor.mY);
     }
     bool wasAccelerated = Is3DAccelerated();
@@ -370,6 +370,9 @@ void MainWindow::Present(const Rect* rect) {
 
   const uint32_t* bits = mScreenImage->GetBits();
   if (bits == nullptr) return;
+  if (mSoftwareCursorShown && mCursorImage != nullptr && mCursorAt) {
+    bits = ComposeCursor(bits, mScreenImage->GetWidth(), mScreenImage->GetHeight());
+  }
   if (!mPlatform.PresentArgb(bits, mScreenImage->GetWidth(), mScreenImage->GetHeight(),
                              mScreenImage->GetWidth())) {
     // A lost presentation is retried at the next draw; nothing else to restore here.
@@ -379,7 +382,12 @@ void MainWindow::Present(const Rect* rect) {
 }
 
 bool MainWindow::ShowSoftwareCursor(MemoryImage* image) {
-  bool changed = mDisplay->SetCursorImage(image);
+  bool changed;
+  if (IsDisplayActive())
+    changed = mDisplay->SetCursorImage(image);
+  else
+    changed = !mSoftwareCursorShown || mCursorImage != image;
+  mCursorImage = image;
   mSoftwareCursorShown = true;
   return changed;
 }
@@ -387,12 +395,51 @@ bool MainWindow::ShowSoftwareCursor(MemoryImage* image) {
 bool MainWindow::HideSoftwareCursor() {
   if (!mSoftwareCursorShown) return false;
   mSoftwareCursorShown = false;
-  return IsDisplayActive() && mDisplay->SetCursorImage(nullptr);
+  mCursorImage = nullptr;
+  return !IsDisplayActive() || mDisplay->SetCursorImage(nullptr);
+}
+
+Point MainWindow::SoftwareCursorPosition() const {
+  if (mCursorAt) return *mCursorAt;
+  return IsDisplayActive() ? mDisplay->MapToScreen(mPlatform.GetCursorPosition()) : Point(-1, -1);
 }
 
 bool MainWindow::SoftwareCursorMoved() const {
-  if (!mSoftwareCursorShown || !IsDisplayActive()) return false;
-  return mDisplay->MapToScreen(mPlatform.GetCursorPosition()) != mPresentedCursor;
+  if (!mSoftwareCursorShown || (!IsDisplayActive() && !mCursorAt)) return false;
+  return SoftwareCursorPosition() != mPresentedCursor;
+}
+
+const uint32_t* MainWindow::ComposeCursor(const uint32_t* frame, int width, int height) {
+  mComposed.assign(frame, frame + static_cast<size_t>(width) * height);
+  mPresentedCursor = *mCursorAt;
+  const uint32_t* cursor = mCursorImage->GetBits();
+  if (cursor == nullptr) return mComposed.data();
+  const int cursorWidth = mCursorImage->GetWidth();
+  const int cursorHeight = mCursorImage->GetHeight();
+  // Straight-alpha ARGB over the opaque frame, clipped to the screen.
+  const int x0 = std::max(0, mPresentedCursor.mX);
+  const int y0 = std::max(0, mPresentedCursor.mY);
+  const int x1 = std::min(width, mPresentedCursor.mX + cursorWidth);
+  const int y1 = std::min(height, mPresentedCursor.mY + cursorHeight);
+  for (int y = y0; y < y1; ++y) {
+    const uint32_t* src = cursor + static_cast<size_t>(y - mPresentedCursor.mY) * cursorWidth -
+                          mPresentedCursor.mX;
+    uint32_t* dst = mComposed.data() + static_cast<size_t>(y) * width;
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t s = src[x];
+      const uint32_t a = s >> 24;
+      if (a == 0) continue;
+      const uint32_t d = dst[x];
+      uint32_t out = 0xFF000000u;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t sc = (s >> shift) & 0xFF;
+        const uint32_t dc = (d >> shift) & 0xFF;
+        out |= ((sc * a + dc * (255 - a) + 127) / 255) << shift;
+      }
+      dst[x] = out;
+    }
+  }
+  return mComposed.data();
 }
 
 // [SECTION] Screenshots

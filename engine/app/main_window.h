@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,11 +150,17 @@ class MainWindow {
   void Present(const Rect* rect);
   // Whether the display can draw a cursor image (the GL display is up).
   bool CanDrawCursor() const { return IsDisplayActive(); }
-  // The display draws `image` (not owned) as the cursor; true when what is shown changed.
+  // Draws `image` (not owned; ARGB, hot spot at its top-left) as the cursor at present
+  // time; true when what is shown changed. The display draws it; without a display the
+  // software present draws it into a copy of the frame, but only at a fixed position
+  // (SetSoftwareCursorAt): the OS pointer's own image serves otherwise.
   bool ShowSoftwareCursor(MemoryImage* image);
-  // Stops the display drawing a cursor image; true when what is shown changed.
+  // Stops drawing a cursor image; true when what is shown changed.
   bool HideSoftwareCursor();
   bool IsSoftwareCursorShown() const { return mSoftwareCursorShown; }
+  // Where the software cursor is drawn, logical px: a demo being played draws it at the
+  // recorded pointer, not at the viewer's. nullopt (the default): at the OS pointer.
+  void SetSoftwareCursorAt(std::optional<Point> logical) { mCursorAt = logical; }
   // True when the software cursor is shown and the pointer moved since the last present.
   bool SoftwareCursorMoved() const;
 
@@ -179,6 +186,10 @@ class MainWindow {
   // marks everything dirty.
   void RebuildScreenImage();
   bool IsDisplayActive() const;
+  // Logical px of the software cursor's hot spot now.
+  Point SoftwareCursorPosition() const;
+  // The frame with the software cursor drawn in, for the software present (mComposed).
+  const uint32_t* ComposeCursor(const uint32_t* frame, int width, int height);
   // The host's screen image is the display's and is about to go.
   void DropDisplayScreen();
 
@@ -202,6 +213,9 @@ class MainWindow {
   bool mSoftwareCursorShown = false;  // a cursor image is drawn by the display
   bool mAccelerationChanged = false;
   Point mPresentedCursor{-1, -1};   // logical px of the software cursor at the last present
+  MemoryImage* mCursorImage = nullptr;  // the software cursor's image; not owned
+  std::optional<Point> mCursorAt;   // fixed software cursor position (demo playback)
+  std::vector<uint32_t> mComposed;  // software present: the frame with the cursor
   int mPresentFailures = 0;
 };
 

@@ -3,6 +3,7 @@
 // screen modes and URL opening.
 #include <cstdio>
 
+#include "engine/app/demo_windows.h"
 #include "engine/app/kivo_app_base.h"
 #include "engine/platform/single_instance.h"
 #include "engine/widgets/widget_manager.h"
@@ -115,6 +116,11 @@ bool KivoAppBase::ProcessQueuedMessage() {
   if (mDemo.IsPlaying()) {
     // The run follows the demo: real input only steers the playback, and a real close
     // request always ends the program.
+    if (msg != WM_CLOSE && mDemoWindows && mDemoWindows->IsOpen()) {
+      // A playback window is open: the viewer's input is its own.
+      ForwardToDemoWindows(message);
+      return !mMessageQueue.empty();
+    }
     switch (msg) {
       case WM_CLOSE:
         if (isMain || message.mWindow == 0) Shutdown();
@@ -130,6 +136,8 @@ bool KivoAppBase::ProcessQueuedMessage() {
         if (isMain && !mShutdown && message.mWParam != SIZE_MINIMIZED) mMainWindow.OnResized();
         break;
       default:
+        // The viewer's pointer crossed into or out of the picture: arrow or "no".
+        if (IsMouseMessage(msg) && !mClosing) ApplyCursor();
         break;
     }
     return !mMessageQueue.empty();
@@ -244,6 +252,35 @@ bool KivoAppBase::ProcessQueuedMessage() {
       break;
   }
   return !mMessageQueue.empty();
+}
+
+void KivoAppBase::ForwardToDemoWindows(const QueuedMessage& message) {
+  DemoWindows& windows = *mDemoWindows;
+  switch (message.mMessage) {
+    case WM_CHAR:
+      windows.KeyChar(static_cast<char>(message.mWParam & 0xFF));
+      break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      windows.KeyDown(static_cast<int>(message.mWParam));
+      break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      windows.KeyUp(static_cast<int>(message.mWParam));
+      break;
+    case WM_MOUSEWHEEL:
+      windows.MouseWheel(HighWordSigned(static_cast<int64_t>(message.mWParam)) / WHEEL_DELTA);
+      break;
+    case WM_SIZE:
+      if (message.mWindow == kMainWindowId && !mShutdown && message.mWParam != SIZE_MINIMIZED)
+        mMainWindow.OnResized();
+      break;
+    default:
+      if (IsMouseMessage(message.mMessage))
+        windows.MouseMessage(message.mMessage, LowWordSigned(message.mLParam),
+                             HighWordSigned(message.mLParam));
+      break;
+  }
 }
 
 void KivoAppBase::ProcessMouseMessage(const QueuedMessage& message) {

@@ -44,6 +44,14 @@ class WidgetHost {
     (void)charSet;
     return nullptr;
   }
+  // The system clipboard as single-byte text (the game's code page). Setting returns
+  // false when the clipboard could not take the text; getting returns "" when it holds
+  // no text. Without a clipboard both do nothing.
+  virtual bool SetClipboardText(const std::string& text) {
+    (void)text;
+    return false;
+  }
+  virtual std::string GetClipboardText() { return std::string(); }
 };
 
 }  // namespace Kivo

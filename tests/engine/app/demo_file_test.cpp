@@ -344,15 +344,25 @@ TEST(DemoControlsTest, JumpTargetsCountBackFromTheEnd) {
   };
   const Case cases[] = {{"1:30", 20000 - 9100}, {"90", 20000 - 9100}, {"0:1:30", 20000 - 9100},
                         {"0", 20000 - 100},     {"", -1},             {"abc", -1},
-                        {"9:00:00", 0}};
+                        {"9:00:00", 0},
+                        // Only digits count: a partly numeric text is no time either.
+                        {"1:3x", -1}, {"abc1", -1}, {"1::30", -1}, {"1:", -1}, {":30", -1},
+                        {"-5", -1}, {"+5", -1}, {" 1 : 30 ", 20000 - 9100},
+                        // Far too long a time (or number) means the start, never overflow.
+                        {"99999999999999999999999", 0}, {"999999:999999:999999", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mText);
     EXPECT_EQ(demo.TargetForTimeText(c.mText, 10), c.mTarget);
   }
+  EXPECT_EQ(demo.TargetForTimeText(std::string(500, ' ') + "5", 10), -1)
+      << "only the first 500 characters count";
+  EXPECT_EQ(demo.TargetForTimeText("90", 0), -1) << "no frame time, no target";
   EXPECT_EQ(demo.NextMarkerAfter(0), 300);
   EXPECT_EQ(demo.NextMarkerAfter(300), 900);
   EXPECT_EQ(demo.NextMarkerAfter(900), -1);
   ASSERT_EQ(demo.MarkersAfter(299).size(), 2u);
+  EXPECT_EQ(demo.MarkersAfter(299)[0].mName, "early") << "markers come in update order";
+  EXPECT_EQ(demo.MarkersAfter(300).size(), 1u) << "a marker at the current update is behind";
   EXPECT_EQ(FormatDemoTime(366100, 10), "01:01:01");
   EXPECT_EQ(FormatDemoTime(99, 10), "00:00:00");
 }

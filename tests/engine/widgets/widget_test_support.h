@@ -33,6 +33,11 @@ class FakeHost : public WidgetHost {
                             std::to_string(charSet));
     return mFontFactory ? mFontFactory() : nullptr;
   }
+  bool SetClipboardText(const std::string& text) override {
+    mClipboard = text;
+    return true;
+  }
+  std::string GetClipboardText() override { return mClipboard; }
 
   int mUpdateCount = 0;
   bool mHasFocus = true;
@@ -44,6 +49,7 @@ class FakeHost : public WidgetHost {
   std::vector<int> mKilled;
   std::vector<std::string> mFontRequests;
   std::function<Font*()> mFontFactory;
+  std::string mClipboard;
 };
 
 // Logs "name:Event args" lines into a shared log; hooks let a test change the tree
