@@ -13,7 +13,8 @@ What "hidden" means here, step by step:
             (0.72 at the top, 1.28 at the bottom) with +-10 % variety;
   turn      a random angle within the item's own limit (a cup stands, a leaf lies any way);
   grade     luminance, contrast, white balance and saturation move part of the way toward
-            the surroundings (never all the way: the item keeps its own shape and colours);
+            the surroundings (never all the way: the item keeps its own shape and colours),
+            the item is softened like the picture and takes the picture's fine grain;
   shadow    a soft contact shadow under the item, tinted with the local colour, stronger
             where the surroundings are bright, offset away from the brighter side;
   cover     about a third of the items are partly covered (15..32 % of their pixels) by a
@@ -26,7 +27,7 @@ comes from the `random.Random` handed in, so the same inputs give the same pixel
 import math
 
 import numpy as np
-from PIL import Image
+from PIL import Image, ImageFilter
 
 GAP = 6            # px between item boxes
 TOP_SCALE = 0.72   # size factor at the top of the play area
@@ -80,6 +81,8 @@ def render(src, size, angle):
     img = src.resize((max(2, round(w * k)), max(2, round(h * k))), Image.LANCZOS)
     if angle:
         img = img.rotate(angle, resample=Image.BICUBIC, expand=True)
+    # As soft as the pictures (they are blurred by 0.6 px when cut).
+    img = img.filter(ImageFilter.GaussianBlur(0.6))
     a = np.asarray(img).astype(np.float32)
     ys, xs = np.nonzero(a[..., 3] > 8)
     if len(xs) == 0:
@@ -98,20 +101,30 @@ def grade(item, region):
     li, lr = luminance(px), luminance(reg)
     mi, si = float(li.mean()), float(li.std()) + 1.0
     mr, sr = float(lr.mean()), float(lr.std()) + 1.0
-    k = float(np.clip(1.0 + 0.45 * (sr / si - 1.0), 0.6, 1.1))
-    target = mi + 0.5 * (mr - mi)
+    k = float(np.clip(1.0 + 0.55 * (sr / si - 1.0), 0.5, 1.0))
+    target = mi + 0.6 * (mr - mi)
     out = (rgb - mi) * k + target
-    # White balance: the region's channel balance, half way.
+    # White balance: the region's channel balance, a little over half way.
     rmean = reg.mean(0) + 1.0
-    gain = 1.0 + 0.45 * (rmean / rmean.mean() - 1.0)
+    gain = 1.0 + 0.55 * (rmean / rmean.mean() - 1.0)
     out = out * gain
-    # Saturation toward the region's, at most halved.
+    # Saturation toward the region's, down to a third of the item's own at most.
     gray = luminance(out)[..., None]
     sat_i = float(np.abs(px - luminance(px)[:, None]).mean()) + 1.0
     sat_r = float(np.abs(reg - lr[:, None]).mean()) + 1.0
-    s = float(np.clip(1.0 + 0.5 * (sat_r / sat_i - 1.0), 0.5, 1.0))
+    s = float(np.clip(1.0 + 0.7 * (sat_r / sat_i - 1.0), 0.35, 1.0))
     out = gray + (out - gray) * s
     item[..., :3] = np.clip(out, 0, 255)
+    return item
+
+
+def add_grain(item, under):
+    """Lays the picture's own fine detail (the part a 7 px blur removes) over the item, so
+    the flat clip-art colours take the photograph's grain. `under` is the picture under the
+    item's box (same size, RGB float)."""
+    lum = luminance(under)
+    detail = lum - box_mean(lum, 3)
+    item[..., :3] = np.clip(item[..., :3] + 0.45 * detail[..., None], 0, 255)
     return item
 
 
@@ -270,8 +283,11 @@ def hide_level(picture_rgb, area, items, rng, allow_cover):
             if img.shape[0] < 4:
                 continue
             ih, iw = img.shape[:2]
+            if y + ih > pic.h or x + iw > pic.w:
+                continue
             region = pic.region(x, y, iw, ih)
             grade(img, region)
+            add_grain(img, pic.rgb[y:y + ih, x:x + iw])
             # Light comes from the brighter side of the surroundings.
             rl = luminance(region)
             half = rl.shape[1] // 2
