@@ -240,10 +240,11 @@ if need_step previews "$GAME/data/data.dtm" "$GAME/data/data.dtt" "$GAME/data/da
      || [ ! -f "$PREVIEWS/contact-sheet.png" ]; then
   say "rendering scene previews into $PREVIEWS"
   rm -rf "$PREVIEWS" && mkdir -p "$PREVIEWS"
-  for f in $(cd "$WORK/src/scenes" && ls *.json | sort); do
-    scene=${f%.json}
-    "$TOOL" data preview "$GAME/data" "$scene" "$PREVIEWS/$scene.png" --root "$GAME" --value 0.6 >/dev/null
-  done
+  # Two at a time: each run is one process reading the whole data (the order does not
+  # change any picture).
+  (cd "$WORK/src/scenes" && ls *.json | sort | sed 's/\.json$//') |
+    xargs -P 2 -I{} "$TOOL" data preview "$GAME/data" {} "$PREVIEWS/{}.png" --root "$GAME" --value 0.6 >/dev/null ||
+    fail "kivo-tool data preview failed"
   for f in "$PREVIEWS"/Level[0-9]*.png; do
     "$IM" "$f" \( "$PREVIEWS/mnTopGame.png" -crop 800x120+0+480 +repage \) -geometry +0+480 -composite \
       "${PNG_OPTS[@]}" "$f"

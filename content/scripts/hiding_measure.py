@@ -142,11 +142,15 @@ def measure_level(scene, paths, game):
         if n_visible == 0:
             rows.append((name, 0.0, frac, 0, 0))
             continue
-        full = np.zeros((600, 800), bool)
-        full[y:y + h, x:x + w] = img[..., 3] > 8
+        # The ring, worked out in a window around the item (the rest of the screen is far).
+        m = RING_OUT + 2
+        wx0, wy0 = max(0, x - m), max(0, y - m)
+        wx1, wy1 = min(800, x + w + m), min(600, y + h + m)
+        full = np.zeros((wy1 - wy0, wx1 - wx0), bool)
+        full[y - wy0:y - wy0 + h, x - wx0:x - wx0 + w] = img[..., 3] > 8
         ring = dilate(full, RING_OUT) & ~dilate(full, RING_IN)
         item_lab = srgb_to_lab(img[..., :3][visible]).mean(0)
-        ring_lab = srgb_to_lab(canvas[ring]).mean(0)
+        ring_lab = srgb_to_lab(canvas[wy0:wy1, wx0:wx1][ring]).mean(0)
         ys, xs = np.nonzero(visible)
         near = int(np.argmin((xs - xs.mean()) ** 2 + (ys - ys.mean()) ** 2))
         rows.append((name, ciede2000(item_lab, ring_lab), frac, x + int(xs[near]), y + int(ys[near])))
