@@ -322,7 +322,7 @@ TEST_F(CGameBonusTest, TypingTheWinWordWinsWithoutSolving) {
 }
 
 TEST_F(CGameBonusTest, TimeUpLosesAndOpensTheDefeatMenuWithoutRecordingATime) {
-  CGameBonus* game = StartBonus(1, 2);
+  CGameBonus* game = StartBonus(1, 3);
   ASSERT_NE(game, nullptr);
   BeginPlay(game);
   game->mLevelTimer.remaining = 0.02f;
@@ -345,7 +345,7 @@ TEST_F(CGameBonusTest, PicturesOnGl) {
     int location, level;
     const char* file;
   };
-  for (const Case& c : {Case{0, 3, "game_bonus14_swap.png"}, Case{2, 1, "game_bonus32_cards.png"}}) {
+  for (const Case& c : {Case{0, 3, "game_bonus14_swap.png"}, Case{2, 3, "game_bonus34_cards.png"}}) {
     SCOPED_TRACE(c.file);
     mApp.reset();
     mSdlPlatform.reset();
