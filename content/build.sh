@@ -12,7 +12,7 @@
 #   levels    level scenes + texts + image table generated from levels/, the items hidden in
 #             each level's picture (make_levels.py, hiding.py; numpy and PIL)
 #   measure   the hiding measure of every level (hiding_measure.py) -> content-work/hiding.tsv
-#   thumbs    map pictures, hero pictures, puzzle pictures, mirror halves
+#   thumbs    map pictures, hero pictures, puzzle pictures (mirror halves come with the levels)
 #   compile   `kivo-tool data compile` into game/data
 #   previews  every scene's first frame and a contact sheet in BUILD/game-previews
 #   credits   game/CREDITS.txt and the licence texts
@@ -186,7 +186,7 @@ if need_step levels $DATA_INPUTS "$SRC/scripts/make_levels.py" "$SRC/scripts/hid
   done_step levels
 fi
 timed levels
-# Map thumbnails, hero pictures, puzzle pictures and mirror halves named by the table.
+# Map thumbnails, hero pictures and puzzle pictures named by the table.
 if need_step thumbs "$WORK/thumbs.tsv" "$WORK/pictures.hash" || [ ! -d "$GAME/data/images/thumbs" ]; then
   say "cutting thumbnails and puzzle pictures"
   rm -rf "$GAME/data/images/thumbs" && mkdir -p "$GAME/data/images/thumbs"

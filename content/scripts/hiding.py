@@ -101,18 +101,22 @@ def grade(item, region):
     li, lr = luminance(px), luminance(reg)
     mi, si = float(li.mean()), float(li.std()) + 1.0
     mr, sr = float(lr.mean()), float(lr.std()) + 1.0
-    k = float(np.clip(1.0 + 0.55 * (sr / si - 1.0), 0.5, 1.0))
-    target = mi + 0.6 * (mr - mi)
+    # Items far from their surroundings in colour are pulled further (up to 1.3 times):
+    # a pink present on moss needs more than a brown boot does.
+    far = float(np.abs(px.mean(0) - reg.mean(0)).mean())
+    pull = 1.0 + 0.3 * float(np.clip((far - 40.0) / 60.0, 0.0, 1.0))
+    k = float(np.clip(1.0 + 0.55 * pull * (sr / si - 1.0), 0.5, 1.0))
+    target = mi + 0.6 * pull * (mr - mi)
     out = (rgb - mi) * k + target
     # White balance: the region's channel balance, a little over half way.
     rmean = reg.mean(0) + 1.0
-    gain = 1.0 + 0.55 * (rmean / rmean.mean() - 1.0)
+    gain = 1.0 + 0.55 * pull * (rmean / rmean.mean() - 1.0)
     out = out * gain
     # Saturation toward the region's, down to a third of the item's own at most.
     gray = luminance(out)[..., None]
     sat_i = float(np.abs(px - luminance(px)[:, None]).mean()) + 1.0
     sat_r = float(np.abs(reg - lr[:, None]).mean()) + 1.0
-    s = float(np.clip(1.0 + 0.7 * (sat_r / sat_i - 1.0), 0.35, 1.0))
+    s = float(np.clip(1.0 + 0.7 * pull * (sat_r / sat_i - 1.0), 0.3, 1.0))
     out = gray + (out - gray) * s
     item[..., :3] = np.clip(out, 0, 255)
     return item

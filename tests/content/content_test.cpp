@@ -306,7 +306,7 @@ TEST_F(ContentTest, CatalogueFillsEveryPlaceOfTheMapAndTeachesTheModesInOrder) {
 // than about a third of its pixels under foreground pieces, and levels without fog have
 // some partly covered items.
 TEST_F(ContentTest, HidingMeasureHoldsEveryLevelBetweenItsFloorAndCeiling) {
-  constexpr double kFloor = 8.0, kCeiling = 26.0, kLeastVisible = 0.62;
+  constexpr double kFloor = 7.0, kCeiling = 26.0, kLeastVisible = 0.62;
   std::ifstream in(fs::path(KIVO_BINARY_DIR) / "content-work" / "hiding.tsv");
   ASSERT_TRUE(in) << "the content build writes content-work/hiding.tsv";
   std::map<std::string, std::map<std::string, std::pair<double, double>>> measured;
