@@ -8,7 +8,8 @@ pieces cut from the picture that are drawn above some items.
 What "hidden" means here, step by step:
   place     positions are scored by the picture's own content: textured, busy parts
             (mean gradient) of a colour near the item's are preferred; flat areas (sky,
-            empty ground: the least busy third of the level) are refused;
+            empty ground, blurred backdrops: the least busy third of the level and anything
+            flatter than BUSY_FLAT) are refused while there is room elsewhere;
   size      the item's size class (px at mid-depth) grows toward the bottom of the picture
             (0.72 at the top, 1.28 at the bottom) with +-10 % variety;
   turn      a random angle within the item's own limit (a cup stands, a leaf lies any way);
@@ -35,6 +36,7 @@ BOTTOM_SCALE = 1.28
 COVER_SHARE = 0.34  # share of the items that get a foreground piece
 COVER_MIN, COVER_MAX = 0.15, 0.32  # covered fraction of a covered item's pixels
 OPAQUE = 128       # alpha from which a pixel counts as the item's (or the cover's)
+BUSY_FLAT = 5.0    # mean luminance gradient (0..255 per 2 px) below which a place is flat
 
 
 def box_mean(a, r):
@@ -222,7 +224,9 @@ class Placer:
         self.rng = rng
         self.boxes = []
         inner = picture.busy[self.y0:self.y1, self.x0:self.x1]
-        self.busy_floor = float(np.percentile(inner, 33))
+        # The least busy third of the level is refused, and so is anything flatter than
+        # BUSY_FLAT (open sky, a blurred backdrop) even where that is most of the picture.
+        self.busy_floor = max(float(np.percentile(inner, 33)), BUSY_FLAT)
         self.busy_top = float(np.percentile(inner, 97)) + 1e-3
 
     def scale_at(self, y):
