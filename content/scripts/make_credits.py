@@ -48,15 +48,19 @@ def main():
     clip = os.path.join(root, "openclipart-svg", "usr/share/openclipart/svg")
     out(f"Findable items - Debian package openclipart-svg {version(root, 'openclipart-svg')}")
     out("Licence: public domain (Creative Commons Public Domain Dedication), see licenses/openclipart-svg.copyright")
-    for key, svg, name, _group, _size in read_tsv(os.path.join(content, "allowlist/items.tsv")):
+    for key, svg, name, *_rest in read_tsv(os.path.join(content, "allowlist/items.tsv")):
         out(f"  data/images/items/it_{key}.png  <- usr/share/openclipart/svg/{svg}  \"{name}\"  by {svg_author(os.path.join(clip, svg))}")
     out("")
 
-    out(f"Scene photographs - Debian package tuxpaint-data {version(root, 'tuxpaint-data')}")
-    out("Author: Bill Kendrick. Licence: GPL-2+, see licenses/tuxpaint-data.copyright and licenses/GPL-2")
-    for key, file, title in read_tsv(os.path.join(content, "allowlist/backgrounds.tsv")):
-        out(f"  data/images/bg/{key}.jpg (and thumbnails, puzzle pictures, menu backdrops)  <- usr/share/tuxpaint/templates/{file}  \"{title}\"")
-    out("")
+    photos = read_tsv(os.path.join(content, "allowlist/backgrounds.tsv"))
+    photo_packages = sorted(set(row[1] for row in photos))
+    for pkg in photo_packages:
+        out(f"Scene photographs - Debian package {pkg} {version(root, pkg)}")
+        out(f"Licence: GPL-2+, see licenses/{pkg}.copyright and licenses/GPL-2")
+        for key, _pkg, file, title, author in (row for row in photos if row[1] == pkg):
+            out(f"  data/images/bg/{key}.jpg (and thumbnails, puzzle pictures, level pieces, menu backdrops)"
+                f"  <- {file}  \"{title}\"  by {author}")
+        out("")
 
     out(f"Title lettering - Debian package fonts-cherrybomb {version(root, 'fonts-cherrybomb')}")
     out("  data/images/ui/title.png  <- usr/share/fonts/opentype/cherrybomb/CherryBomb-Regular.otf (Cherry Bomb, (c) 2019-2020 The Cherry Bomb Project Authors: satsuyako and Marc Foley)")
@@ -80,7 +84,7 @@ def main():
 
     lic = os.path.join(game, "licenses")
     os.makedirs(lic, exist_ok=True)
-    for pkg in ("openclipart-svg", "tuxpaint-data", "fonts-cherrybomb", "fonts-quicksand", "fluid-soundfont-gm"):
+    for pkg in ["openclipart-svg", "fonts-cherrybomb", "fonts-quicksand", "fluid-soundfont-gm"] + photo_packages:
         src = os.path.join(root, pkg, "usr/share/doc", pkg, "copyright")
         if not os.path.isfile(src):
             sys.exit(f"make_credits: {src} is missing")

@@ -1,24 +1,38 @@
 #!/usr/bin/env python3
 """Turns content/levels/levels.json into scene sources of the data compiler.
 
-    make_levels.py CONTENT_DIR WORK_SRC THUMBS_TSV
+    make_levels.py CONTENT_DIR WORK_SRC THUMBS_TSV PICTURES ITEM_SOURCES GAME_DATA
 
 WORK_SRC is a copy of content/src. This script adds to it:
   scenes/Level*.json, scenes/LevelBonus*.json   one scene per level
+  scenes/Main.json                               location and level counts of the catalogue
   main.json                                      the level scenes appended to "scenes"
   images.json                                    rows for items, pictures and thumbnails
-  texts.json                                     the items' display names ("nm_<key>")
+  texts.json                                     the items' display names ("nm_<key>"), and
+                                                 goal and map texts given in levels.json
 and writes THUMBS_TSV, the pictures the build script cuts with ImageMagick
 (output name, picture key, width, height, style).
 
-Item placement is seeded per level, so the same sources give the same scenes. Items never
-overlap (6 px apart), stay 6 px inside the play area and never lie under the level panel
-(y >= 480) or off screen. Only the Python standard library is used.
+PICTURES holds the scene pictures (<key>.jpg, 800 x 600), ITEM_SOURCES the items'
+drawings (<key>.png, trimmed, no shadow). Each hidden-object level's items are hidden in
+its picture by hiding.py and written, as they are drawn in that level, below
+GAME_DATA/images/levels/ (<scene>/<item>.png, the foreground pieces <scene>/fg_<item>.png
+and, in mirror levels, the half picture <scene>/half.png).
+
+Everything is seeded per level, so the same sources give the same scenes and pixels. Items
+never overlap (6 px apart), stay inside the play area and never lie under the level panel
+(y >= 480) or off screen.
 """
 import json
+import os
 import random
-import re
 import sys
+import time
+
+import numpy as np
+from PIL import Image
+
+import hiding
 
 PLAY_BOTTOM = 474  # the level panel starts at y = 480
 GAP = 6
@@ -70,56 +84,83 @@ def load_tsv(path):
     return rows
 
 
-def place(rng, sizes, x0, x1, y0, y1, scene):
-    """Random non-overlapping boxes inside [x0, x1) x [y0, y1); fails loudly when crowded."""
-    placed = []
-    for size in sizes:
-        for _ in range(5000):
-            x = rng.randint(x0, x1 - size)
-            y = rng.randint(y0, y1 - size)
-            if all(x + size + GAP <= px or px + ps + GAP <= x or y + size + GAP <= py or py + ps + GAP <= y
-                   for px, py, ps in placed):
-                placed.append((x, y, size))
-                break
-        else:
-            sys.exit(f"make_levels: {scene}: no room left for an item of {size} px")
-    return placed
-
-
 def sprite(name, rect, image, extra=None):
     props = {"_keyImg": image}
     props.update(extra or {})
     return {"name": name, "class": "sObjSprite", "rect": rect, "properties": props}
 
 
+def write_png(path, rgba):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    Image.fromarray(rgba, "RGBA" if rgba.shape[2] == 4 else "RGB").save(path, optimize=False)
+
+
+def cover_crop(img, w, h):
+    """`img` scaled to cover w x h and centre-cropped (as ImageMagick's "WxH^" + extent)."""
+    k = max(w / img.width, h / img.height)
+    sw, sh = max(w, round(img.width * k)), max(h, round(img.height * k))
+    img = img.resize((sw, sh), Image.LANCZOS)
+    x, y = (sw - w) // 2, (sh - h) // 2
+    return img.crop((x, y, x + w, y + h))
+
+
+def choose_items(lev, items, scene):
+    """The level's item keys: its own list, or "count" keys drawn with its seed."""
+    if "items" in lev:
+        return list(lev["items"])
+    rng = random.Random(lev["seed"] * 7919)
+    count = lev.get("count", 22)
+    keys = sorted(items)
+    group = int(lev.get("mode", {}).get("_iGroupToFind", 0)) if lev.get("mode", {}).get("_sTypeFind") == "by type" else 0
+    chosen = []
+    if group:
+        of_group = [k for k in keys if items[k]["group"] == group]
+        chosen = rng.sample(of_group, min(len(of_group), 8))
+    rest = [k for k in keys if k not in chosen]
+    chosen += rng.sample(rest, count - len(chosen))
+    return chosen
+
+
 def main():
-    content, work, thumbs_path = sys.argv[1], sys.argv[2], sys.argv[3]
+    content, work, thumbs_path, pictures_dir, sources_dir, data_dir = sys.argv[1:7]
     levels = load_json(f"{content}/levels/levels.json")
-    items = {r[0]: {"svg": r[1], "name": r[2], "group": int(r[3]), "size": int(r[4])}
+    items = {r[0]: {"svg": r[1], "name": r[2], "group": int(r[3]), "size": int(r[4]), "turn": float(r[5])}
              for r in load_tsv(f"{content}/allowlist/items.tsv")}
     pictures = [r[0] for r in load_tsv(f"{content}/allowlist/backgrounds.tsv")]
     main_json = load_json(f"{work}/main.json")
+    main_scene = load_json(f"{work}/scenes/Main.json")
     images = load_json(f"{work}/images.json")
     texts = load_json(f"{work}/texts.json")
     rows = images["rows"]
     thumbs = []
+    sources = {}
 
     def image_row(key, path):
         rows.append({"key": key, "path": path, "preload": False, "columns": 1, "rows": 1})
 
+    def source(key):
+        if key not in sources:
+            sources[key] = Image.open(f"{sources_dir}/{key}.png").convert("RGBA")
+        return sources[key]
+
     for key in sorted(items):
-        image_row(f"it_{key}", f"data\\images\\items\\it_{key}.png")
         texts[f"nm_{key}"] = items[key]["name"]
     for key in pictures:
         image_row(key, f"data\\images\\bg\\{key}.jpg")
 
+    counts = main_scene["root"]["properties"]
+    for k in [k for k in counts if k.startswith("_iNumLev")]:
+        del counts[k]
+    counts["_iNumLocations"] = str(len(levels["locations"]))
     for loc_index, loc in enumerate(levels["locations"]):
         loc_no = loc_index + 1
+        counts[f"_iNumLev{loc_no}"] = str(len(loc["levels"]))
         if loc["stage"] not in pictures:
             sys.exit(f"make_levels: location {loc_no}: unknown picture {loc['stage']}")
         thumbs.append((f"{loc_no}stage", loc["stage"], 120, 90, "frame"))
         image_row(f"{loc_no}stage", f"data\\images\\thumbs\\{loc_no}stage.png")
         for lev_index, lev in enumerate(loc["levels"]):
+            started = time.monotonic()
             scene = lev["scene"]
             kind = "bonus" if "kind" in lev else "level"
             expected = f"{'LevelBonus' if kind == 'bonus' else 'Level'}{loc_no}{lev_index + 1}"
@@ -128,10 +169,16 @@ def main():
             pic = lev["picture"]
             if pic not in pictures:
                 sys.exit(f"make_levels: {scene}: unknown picture {pic}")
+            suffix = f"{loc_no}{lev_index + 1}"
+            goal = lev.get("goal", f"goal{suffix}")
+            if "goal_text" in lev:
+                texts[goal] = lev["goal_text"]
+            if "text" in lev:
+                texts[f"txtLev{loc_no}{lev_index}"] = lev["text"]
             hero = f"hero_{loc_no}{lev_index}"
             thumbs.append((hero, pic, 240, 180, "frame"))
             image_row(hero, f"data\\images\\thumbs\\{hero}.png")
-            root_props = {"_iMinut": str(lev["minutes"]), "_keyText": lev["goal"]}
+            root_props = {"_iMinut": str(lev["minutes"]), "_keyText": goal}
             children = [sprite("sprBack", [0, 0, 800, 600], pic)]
             if kind == "bonus":
                 children = [sprite("sprBack", [0, 0, 800, 600], pic, {"_colObj": "8421504"})]
@@ -153,18 +200,26 @@ def main():
             else:
                 mode = lev.get("mode", {})
                 root_props.update(mode)
+                photo = Image.open(f"{pictures_dir}/{pic}.jpg").convert("RGB")
+                canvas = np.asarray(photo)
                 x0, x1 = GAP, 800 - GAP
+                out_dir = f"{data_dir}/images/levels/{scene}"
+                path_dir = f"data\\images\\levels\\{scene}"
                 if mode.get("_sTypeFind") == "by mirror":
                     # The level draws every picture a second time 400 px over, so the picture
                     # is one half and the items live in that half.
                     half = f"half_{scene}"
-                    thumbs.append((half, pic, 400, 480, "plain"))
-                    image_row(half, f"data\\images\\thumbs\\{half}.png")
+                    half_img = np.asarray(cover_crop(photo, 400, 480))
+                    write_png(f"{out_dir}/half.png", half_img)
+                    image_row(half, f"{path_dir}\\half.png")
+                    canvas = np.zeros((600, 800, 3), np.uint8)
                     if mode.get("_sDirection") == "left":
                         children = [sprite("sprBack", [0, 0, 400, 480], half)]
+                        canvas[0:480, 0:400] = half_img
                         x0, x1 = GAP, 400 - GAP
                     else:
                         children = [sprite("sprBack", [400, 0, 400, 480], half)]
+                        canvas[0:480, 400:800] = half_img
                         x0, x1 = 400 + GAP, 800 - GAP
                 if "area" in lev:
                     # A narrower part of the picture where things can lie (not in the sky).
@@ -179,20 +234,35 @@ def main():
                                      "properties": {"_keyImg": "mist", "_sModeDraw": "NORMAL",
                                                     "_iAlph": str(lev["mist"]), "_fXVel": "0.0007",
                                                     "_fYVel": "0"}})
-                keys = lev["items"]
+                keys = choose_items(lev, items, scene)
                 unknown = [k for k in keys if k not in items]
                 if unknown or len(set(keys)) != len(keys):
                     sys.exit(f"make_levels: {scene}: unknown or repeated items {unknown or keys}")
                 if len(keys) < 20:
                     sys.exit(f"make_levels: {scene}: a hidden-object level needs at least 20 items")
                 rng = random.Random(lev["seed"])
-                # Big items first so they find room.
-                order = sorted(keys, key=lambda k: -items[k]["size"])
-                boxes = place(rng, [items[k]["size"] for k in order], x0, x1, y0, y1, scene)
-                for key, (x, y, size) in zip(order, boxes):
-                    children.append({"name": f"it_{key}", "class": "sObjGameSprite", "rect": [x, y, size, size],
-                                     "properties": {"_keyImg": f"it_{key}", "_keyText": f"nm_{key}",
+                wanted = [{"key": k, "src": source(k), "size": items[k]["size"], "turn": items[k]["turn"]}
+                          for k in keys]
+                # Foreground pieces would show through the mist as clear patches: none there.
+                result, why = hiding.hide_level(canvas, (x0, y0, x1, y1), wanted, rng, "mist" not in lev)
+                if result is None:
+                    sys.exit(f"make_levels: {scene}: {why}")
+                placed, covers = result
+                for key, x, y, rgba in placed:
+                    write_png(f"{out_dir}/{key}.png", rgba)
+                    image_row(f"it_{scene}_{key}", f"{path_dir}\\{key}.png")
+                    h, w = rgba.shape[:2]
+                    children.append({"name": f"it_{key}", "class": "sObjGameSprite", "rect": [x, y, w, h],
+                                     "properties": {"_keyImg": f"it_{scene}_{key}", "_keyText": f"nm_{key}",
                                                     "_iGroup": str(items[key]["group"]), "_iVertex": "0"}})
+                # Foreground pieces come after every item: they are drawn above them.
+                for key, x, y, rgba in covers:
+                    write_png(f"{out_dir}/fg_{key}.png", rgba)
+                    image_row(f"fg_{scene}_{key}", f"{path_dir}\\fg_{key}.png")
+                    h, w = rgba.shape[:2]
+                    children.append(sprite(f"fg_{key}", [x, y, w, h], f"fg_{scene}_{key}"))
+                print(f"content:   {scene}: {len(placed)} items hidden, {len(covers)} partly covered "
+                      f"({time.monotonic() - started:.1f} s)", flush=True)
             doc = {"scene": scene, "root": {"name": scene, "type": 1, "rect": [0, 0, 800, 600],
                                             "properties": root_props, "children": children}}
             with open(f"{work}/scenes/{scene}.json", "w", encoding="utf-8") as f:
@@ -200,7 +270,8 @@ def main():
                 f.write("\n")
             main_json["scenes"].append(f"scenes/{scene}.json")
 
-    for name, data in (("main.json", main_json), ("images.json", images), ("texts.json", texts)):
+    for name, data in (("main.json", main_json), ("images.json", images), ("texts.json", texts),
+                       ("scenes/Main.json", main_scene)):
         with open(f"{work}/{name}", "w", encoding="utf-8") as f:
             json.dump(data, f, indent=1, ensure_ascii=False)
             f.write("\n")

@@ -13,6 +13,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,110 @@ TEST_F(ContentTest, BonusLevelsAreSolvable) {
     }
   }
   for (const char* kind : {"translate", "rotate", "card"}) EXPECT_TRUE(kinds.count(kind)) << kind;
+}
+
+// The map has places for 13 locations: the catalogue fills every one of them with four
+// levels, so no place stays locked for ever; every chapter ends with a bonus level, the
+// last one of the last chapter leads to the win screen, and the find modes appear in the
+// order that introduces them (list, plain, type, mirror, dark), the first level a list.
+TEST_F(ContentTest, CatalogueFillsEveryPlaceOfTheMapAndTeachesTheModesInOrder) {
+  const Scene* map = FindScene("mnMapMenu");
+  ASSERT_NE(map, nullptr);
+  int places = 0;
+  for (const SceneBuildItem& it : SceneBuildOrder(map->mRoot)) {
+    if (std::regex_match(it.mRecord->mName, std::regex("[0-9]+stage"))) ++places;
+  }
+  const int locations = std::atoi(Prop(MainRecord(), "_iNumLocations").c_str());
+  EXPECT_EQ(places, 13) << "the map's location places";
+  EXPECT_EQ(locations, places) << "a place without a location stays locked for ever";
+  EXPECT_EQ(Levels().size(), static_cast<size_t>(locations) * 4);
+  std::vector<std::string> firstSeen;
+  for (int l = 1; l <= locations; ++l) {
+    SCOPED_TRACE("location " + std::to_string(l));
+    EXPECT_EQ(Prop(MainRecord(), "_iNumLev" + std::to_string(l)), "4");
+    EXPECT_NE(FindImage(std::to_string(l) + "stage"), nullptr) << "the map's picture of the place";
+    for (int v = 1; v <= 4; ++v) {
+      const std::string suffix = std::to_string(l) + std::to_string(v);
+      const Scene* level = FindScene("Level" + suffix);
+      const Scene* bonus = FindScene("LevelBonus" + suffix);
+      ASSERT_TRUE(level || bonus) << suffix;
+      EXPECT_EQ(bonus != nullptr, v == 4) << "bonus levels end the chapters, level " << v;
+      if (!level) continue;
+      const std::string find = Prop(level->mRoot, "_sTypeFind");
+      std::string mode = find.empty() ? "plain" : find == "by list" ? "list" : find == "by type" ? "type" : "mirror";
+      std::vector<std::string> modes = {mode};
+      if (std::atoi(Prop(level->mRoot, "_iDark").c_str()) != 0) modes.push_back("dark");
+      for (const std::string& m : modes) {
+        if (std::find(firstSeen.begin(), firstSeen.end(), m) == firstSeen.end()) firstSeen.push_back(m);
+      }
+    }
+  }
+  EXPECT_EQ(firstSeen, (std::vector<std::string>{"list", "plain", "type", "mirror", "dark"}))
+      << "the order in which the modes first appear";
+  const Scene* first = FindScene("Level11");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Prop(first->mRoot, "_sTypeFind"), "by list") << "the first level fills the panel's list";
+  EXPECT_NE(FindScene("mnWin"), nullptr) << "the last level leads to the win screen";
+}
+
+// The hiding measure the content build writes (content-work/hiding.tsv, by
+// content/scripts/hiding_measure.py): per item its CIEDE2000 contrast against a ring around
+// it and its visible fraction. Each level's median contrast stays between a floor (below
+// it the typical item melts into the picture) and a ceiling (above it the typical item
+// stands out at a glance); content/README.md says how they were chosen. No item loses more
+// than about a third of its pixels under foreground pieces, and levels without fog have
+// some partly covered items.
+TEST_F(ContentTest, HidingMeasureHoldsEveryLevelBetweenItsFloorAndCeiling) {
+  constexpr double kFloor = 7.0, kCeiling = 26.0, kLeastVisible = 0.62;
+  std::ifstream in(fs::path(KIVO_BINARY_DIR) / "content-work" / "hiding.tsv");
+  ASSERT_TRUE(in) << "the content build writes content-work/hiding.tsv";
+  std::map<std::string, std::map<std::string, std::pair<double, double>>> measured;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream row(line);
+    std::string scene, item;
+    double contrast = -1, visible = -1;
+    ASSERT_TRUE(std::getline(row, scene, '\t') && std::getline(row, item, '\t') && (row >> contrast >> visible))
+        << "malformed row: " << line;
+    measured[scene][item] = {contrast, visible};
+  }
+  int levels = 0;
+  for (auto [l, v] : Levels()) {
+    const Scene* level = FindScene("Level" + std::to_string(l) + std::to_string(v));
+    if (!level) continue;
+    ++levels;
+    SCOPED_TRACE(level->mName);
+    const auto found = measured.find(level->mName);
+    ASSERT_NE(found, measured.end()) << "the level was not measured";
+    std::set<std::string> names;
+    bool foggy = false;
+    for (const SceneBuildItem& it : SceneBuildOrder(level->mRoot)) {
+      if (it.mRecord->mTypeCode == kTypeGameSprite) names.insert(it.mRecord->mName);
+      if (it.mRecord->mName == "cldMist") foggy = true;
+    }
+    std::set<std::string> listed;
+    std::vector<double> contrasts;
+    int covered = 0;
+    for (const auto& [item, m] : found->second) {
+      listed.insert(item);
+      contrasts.push_back(m.first);
+      EXPECT_GE(m.second, kLeastVisible) << item << " is covered too much";
+      EXPECT_LE(m.second, 1.0) << item;
+      if (m.second < 0.999) ++covered;
+    }
+    EXPECT_EQ(listed, names) << "every item of the level is measured, and only those";
+    std::sort(contrasts.begin(), contrasts.end());
+    const size_t n = contrasts.size();
+    ASSERT_GT(n, 0u);
+    const double median = n % 2 ? contrasts[n / 2] : (contrasts[n / 2 - 1] + contrasts[n / 2]) / 2;
+    EXPECT_GE(median, kFloor) << "the typical item is too hard to see";
+    EXPECT_LE(median, kCeiling) << "the typical item is not hidden";
+    if (!foggy) {
+      EXPECT_GE(covered, 2) << "some items lie partly behind foreground pieces";
+    }
+  }
+  EXPECT_EQ(static_cast<size_t>(levels), measured.size()) << "the measure lists levels that do not exist";
 }
 
 // Emitters that never emit, never live or last for ever make an effect look broken or

@@ -11,6 +11,7 @@
 // the user's is read or written.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -266,11 +267,16 @@ class Session {
       if (guard > 20000) Fail("the level never emptied");
       sObjGameSprite* item = nullptr;
       int x = 0, y = 0;
-      for (sObjGameSprite* candidate : game->mToFind)
+      // A list level finds only the five listed items: the first five still to find.
+      size_t findable = game->mToFind.size();
+      if (game->mFindMode == CGame::kByList) findable = std::min<size_t>(findable, 5);
+      for (size_t i = 0; i < findable; ++i) {
+        sObjGameSprite* candidate = game->mToFind[i];
         if (candidate->mVisible && PointOn(game, candidate, &x, &y)) {
           item = candidate;
           break;
         }
+      }
       if (item == nullptr) {
         Updates(1);  // only flying copies left
         continue;
@@ -341,10 +347,10 @@ void LevelLostByTheClock(Session& s) {
   s.Finish();
 }
 
-// A bonus level: the rotation puzzle of chapter 2, scene 3, solved tile by tile (the first
+// A bonus level: the rotation puzzle of chapter 2, scene 4, solved tile by tile (the first
 // tile by right clicks, the others by left clicks), then the map with the result.
 void BonusLevelSolved(Session& s) {
-  s.StartWithPlayer("Bo", 1, 2);
+  s.StartWithPlayer("Bo", 1, 3);
   s.ToMainMenu();
   s.ToMap();
   auto* game = dynamic_cast<CGameBonus*>(s.EnterAnyLevel());

@@ -19,7 +19,9 @@ constexpr PropertyInfo kTable[] = {
     {"Main", "_sPathData", T::kText, 0, 0, nullptr, "empty", "Data folder name; read, not used by the game."},
     {"Main", "_iXRes", T::kInteger, 320, 4096, nullptr, "0 (no window)", "Window width in px; scenes are laid out for it."},
     {"Main", "_iYRes", T::kInteger, 240, 4096, nullptr, "0 (no window)", "Window height in px."},
-    {"Main", "_iNumLocations", T::kInteger, 1, 9, nullptr, "0 (no levels)",
+    // At most 13: the map has places for 13. Names stay unambiguous because a location has
+    // at most 9 levels ("Level111" can only be location 11, level 1).
+    {"Main", "_iNumLocations", T::kInteger, 1, 13, nullptr, "0 (no levels)",
      "Number of locations (chapters) on the map; location L has the level scenes Level<L><N>."},
     {"Main", "_iNumLev<N>", T::kInteger, 0, 9, nullptr, "0",
      "Number of levels of location N (1-based); each needs a scene Level<N><i> or LevelBonus<N><i>."},

@@ -121,7 +121,7 @@ TEST_F(GameAppTest, LoadingScreenLeadsToMainMenuAndQuitEndsTheApp) {
   EXPECT_EQ(mApp->GetEffect("nosuch"), nullptr);
   for (int id = SOUND_BTN_CLK; id <= SOUND_CARD_FLIP; ++id)
     EXPECT_GE(mApp->GetGameSound(id), 0) << GameResourceName(id);
-  EXPECT_EQ(mApp->GetLevelsPerLocation(), (std::vector<int>{4, 4, 4, 4}));
+  EXPECT_EQ(mApp->GetLevelsPerLocation(), std::vector<int>(13, 4)) << "thirteen locations of four levels";
   CBaseMenu* menu = mApp->GetScreen(SCREEN_MAIN_MENU);
   ASSERT_NE(menu, nullptr);
   for (const char* name : {"btnStart", "btnOptions", "btnCredits", "btnExit", "welcome"})

@@ -144,8 +144,8 @@ TEST_F(CGameBonusTest, SwapPuzzleIsSolvedByExchangingTilesAndWins) {
 TEST_F(CGameBonusTest, HintButtonAndBarShowInTheSwapPuzzleOnly) {
   struct Case { int location, level; CGameBonus::Kind kind; bool hint; };
   const Case cases[] = {{0, 3, CGameBonus::kSwap, true},
-                        {1, 2, CGameBonus::kRotate, false},
-                        {2, 1, CGameBonus::kCards, false}};
+                        {1, 3, CGameBonus::kRotate, false},
+                        {2, 3, CGameBonus::kCards, false}};
   for (const Case& c : cases) {
     mApp.reset();  // one game per case, in the same folder
     CGameBonus* game = StartBonus(c.location, c.level);
@@ -217,9 +217,9 @@ TEST_F(CGameBonusTest, SwapPuzzleHintMarksAnExchangeAndRecharges) {
 }
 
 TEST_F(CGameBonusTest, RotationPuzzleTurnsByLeftAndRightClicksAndWins) {
-  CGameBonus* game = StartBonus(1, 2);
+  CGameBonus* game = StartBonus(1, 3);
   ASSERT_NE(game, nullptr);
-  EXPECT_EQ(game->GetSceneName(), "LevelBonus23");
+  EXPECT_EQ(game->GetSceneName(), "LevelBonus24");
   ASSERT_EQ(game->mKind, CGameBonus::kRotate);
   ASSERT_EQ(game->mTiles.size(), 9u);
   for (const BonusTile& t : game->mTiles) EXPECT_LT(t.turn, 3) << "every tile starts turned";
@@ -238,13 +238,13 @@ TEST_F(CGameBonusTest, RotationPuzzleTurnsByLeftAndRightClicksAndWins) {
     EXPECT_LE(tile.quad.x1, tile.quad.x2);
     EXPECT_LE(tile.quad.y1, tile.quad.y4);
   }
-  ExpectWonAndRecorded(game, 1, 2);
+  ExpectWonAndRecorded(game, 1, 3);
 }
 
 TEST_F(CGameBonusTest, MemoryCardsMismatchTurnsBackAndMatchedPairsVanishUntilWon) {
-  CGameBonus* game = StartBonus(2, 1);
+  CGameBonus* game = StartBonus(2, 3);
   ASSERT_NE(game, nullptr);
-  EXPECT_EQ(game->GetSceneName(), "LevelBonus32");
+  EXPECT_EQ(game->GetSceneName(), "LevelBonus34");
   ASSERT_EQ(game->mKind, CGameBonus::kCards);
   ASSERT_EQ(game->mTiles.size(), 16u);
   EXPECT_EQ(game->mNumQuad, 16);
@@ -305,7 +305,7 @@ TEST_F(CGameBonusTest, MemoryCardsMismatchTurnsBackAndMatchedPairsVanishUntilWon
     if (game->mWon) break;
   }
   EXPECT_EQ(game->mNumQuad, 0);
-  ExpectWonAndRecorded(game, 2, 1);
+  ExpectWonAndRecorded(game, 2, 3);
 }
 
 TEST_F(CGameBonusTest, TypingTheWinWordWinsWithoutSolving) {
@@ -322,7 +322,7 @@ TEST_F(CGameBonusTest, TypingTheWinWordWinsWithoutSolving) {
 }
 
 TEST_F(CGameBonusTest, TimeUpLosesAndOpensTheDefeatMenuWithoutRecordingATime) {
-  CGameBonus* game = StartBonus(1, 2);
+  CGameBonus* game = StartBonus(1, 3);
   ASSERT_NE(game, nullptr);
   BeginPlay(game);
   game->mLevelTimer.remaining = 0.02f;
@@ -345,7 +345,7 @@ TEST_F(CGameBonusTest, PicturesOnGl) {
     int location, level;
     const char* file;
   };
-  for (const Case& c : {Case{0, 3, "game_bonus14_swap.png"}, Case{2, 1, "game_bonus32_cards.png"}}) {
+  for (const Case& c : {Case{0, 3, "game_bonus14_swap.png"}, Case{2, 3, "game_bonus34_cards.png"}}) {
     SCOPED_TRACE(c.file);
     mApp.reset();
     mSdlPlatform.reset();

@@ -38,8 +38,9 @@ using LevelTestApp = GameTestApp;
 class CGameTest : public GameFixture<LevelTestApp> {
  protected:
   // Starts the game, waits for the loading thread, makes a player at `location`/`level`
-  // and switches to the level screen. Returns the level, or null (with a failure).
-  CGame* StartLevelScreen(bool onGl, int location = 0, int level = 0) {
+  // and switches to the level screen. Returns the level, or null (with a failure). The
+  // default is Level12, the first plain level (Level11 is a list level).
+  CGame* StartLevelScreen(bool onGl, int location = 0, int level = 1) {
     auto* game = dynamic_cast<CGame*>(StartAtLevel(ChoosePlatform(onGl), location, level));
     EXPECT_NE(game, nullptr) << "StartLevel builds a CGame for Level" << location + 1 << level + 1;
     return game;
@@ -80,10 +81,10 @@ class CGameTest : public GameFixture<LevelTestApp> {
 TEST_F(CGameTest, ClickOnAnItemFindsItAndEveryItemFoundWinsAndRecordsTheTime) {
   CGame* game = StartLevelScreen(false);
   ASSERT_NE(game, nullptr);
-  EXPECT_EQ(game->GetSceneName(), "Level11");
+  EXPECT_EQ(game->GetSceneName(), "Level12");
   ASSERT_FALSE(game->mToFind.empty());
   EXPECT_EQ(game->mFindMode, CGame::kPlain);
-  EXPECT_FLOAT_EQ(game->mLevelTimer.total, 7 * 60.0f) << "Level11 lasts seven minutes";
+  EXPECT_FLOAT_EQ(game->mLevelTimer.total, 7 * 60.0f) << "Level12 lasts seven minutes";
   size_t total = game->mToFind.size();
   sObj* counter = FindObject(game->HudObjects(), "txtNumLeft");
   ASSERT_NE(counter, nullptr);
@@ -140,7 +141,7 @@ TEST_F(CGameTest, ClickOnAnItemFindsItAndEveryItemFoundWinsAndRecordsTheTime) {
   const auto& records = mApp->Saves().BestTimes().Records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].location, 0);
-  EXPECT_EQ(records[0].level, 0);
+  EXPECT_EQ(records[0].level, 1);
   EXPECT_EQ(records[0].Name(), "Tester");
   EXPECT_NEAR(static_cast<double>(records[0].timeMs), playMs, 3100.0);
 }
@@ -260,9 +261,9 @@ TEST_F(CGameTest, LevelWithoutAPositiveClockIsReportedAndLostWhenTheStartDelayEn
 }
 
 TEST_F(CGameTest, ListModeOffersFiveItemsAndTheListMovesUpWhenOneArrives) {
-  CGame* game = StartLevelScreen(false, 0, 1);
+  CGame* game = StartLevelScreen(false, 0, 0);
   ASSERT_NE(game, nullptr);
-  EXPECT_EQ(game->GetSceneName(), "Level12");
+  EXPECT_EQ(game->GetSceneName(), "Level11");
   ASSERT_EQ(game->mFindMode, CGame::kByList);
   EXPECT_EQ(game->mToFind.size(), 14u) << "\"_iNumRnd\" 14 keeps fourteen items";
   sObjGameSprite* first = nullptr;  // the scene's first item always stays
@@ -318,7 +319,7 @@ TEST_F(CGameTest, ListModeOffersFiveItemsAndTheListMovesUpWhenOneArrives) {
 // (list mode only) turns on the full list, whose pages a space fills with the names of the
 // next six items of the scene, wrapping to the first.
 TEST_F(CGameTest, TypedWordsToggleNamesAndTheFullListWhoseSpaceFillsTheLines) {
-  CGame* game = StartLevelScreen(false, 0, 1);
+  CGame* game = StartLevelScreen(false, 0, 0);
   ASSERT_NE(game, nullptr);
   ASSERT_EQ(game->mFindMode, CGame::kByList);
   BeginPlay(game);
@@ -351,7 +352,7 @@ TEST_F(CGameTest, TypedWordsToggleNamesAndTheFullListWhoseSpaceFillsTheLines) {
 }
 
 TEST_F(CGameTest, FrostbinDoesNothingOutsideListMode) {
-  CGame* game = StartLevelScreen(false, 0, 0);
+  CGame* game = StartLevelScreen(false, 0, 1);
   ASSERT_NE(game, nullptr);
   ASSERT_NE(game->mFindMode, CGame::kByList);
   BeginPlay(game);
@@ -403,7 +404,7 @@ TEST_F(CGameTest, ReplayFromTheInGameMenuStartsTheLevelAgain) {
   }));
   auto* again = dynamic_cast<CGame*>(mApp->GetScreen(SCREEN_LEVEL));
   ASSERT_NE(again, nullptr);
-  EXPECT_EQ(again->GetSceneName(), "Level11");
+  EXPECT_EQ(again->GetSceneName(), "Level12");
   EXPECT_EQ(mApp->GetPlayTimeMs(), 0) << "the time starts again";
   ASSERT_TRUE(RunUntil([&] { return mApp->FindDialog(kDialogGameId) != nullptr; }));
   EXPECT_EQ(again->mLevelState, CLevelScreen::kDialogOpen) << "the goal dialog opens again";

@@ -68,7 +68,7 @@ class MapMenuTest : public GameFixture<MapTestApp> {
     ASSERT_TRUE(RunUntil([&] {
       return mApp->GetLoadingState() == LOADING_SHOWN && mApp->GetFade()->IsFinished();
     })) << "loading never finished";
-    ASSERT_EQ(mApp->GetLevelsPerLocation(), (std::vector<int>{4, 4, 4, 4}));
+    ASSERT_EQ(mApp->GetLevelsPerLocation(), std::vector<int>(13, 4)) << "thirteen locations of four levels";
   }
 
   bool Shown(int slot) { return mApp->GetScreen(slot) != nullptr && mApp->GetFade()->IsFinished(); }
@@ -215,8 +215,8 @@ TEST_F(MapMenuTest, ProgressPastTheCatalogueShowsTheLastValidLevelAndPlaysIt) {
   };
   const Case cases[] = {
       {"level past its location", {0, 0, 7, 7}, {0, 0, 3, 3}},
-      {"location past the map", {9, 9, 1, 2}, {3, 3, 1, 2}},
-      {"both past the end", {6, 12, 5, 9}, {3, 3, 3, 3}},
+      {"location past the map", {14, 14, 1, 2}, {12, 12, 1, 2}},
+      {"both past the end", {16, 20, 5, 9}, {12, 12, 3, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -332,16 +332,16 @@ TEST_F(MapMenuTest, LastLevelOfALocationUnlocksTheNext) {
 // The last level of the last location: no delay, level 3, and "btnContinue" leads to the
 // win screen, whose "btnMenu" returns to the main menu.
 TEST_F(MapMenuTest, FinalLevelLeadsToTheWinScreenAndBackToTheMenu) {
-  WriteSaves({3, 3, 3, 3});
+  WriteSaves({12, 12, 3, 3});
   Start();
   mApp->SetPlayTimeMs(1000);
   CMapMenu* map = EnterMap(true);
   ASSERT_NE(map, nullptr);
   EXPECT_TRUE(map->mGameCompleted);
   EXPECT_TRUE(map->mResultApplied);
-  EXPECT_EQ(Player().location, 3);
+  EXPECT_EQ(Player().location, 12);
   EXPECT_EQ(Player().level, 3);
-  ASSERT_NE(mApp->Saves().BestTimes().FindBestTime(3, 3), nullptr);
+  ASSERT_NE(mApp->Saves().BestTimes().FindBestTime(12, 3), nullptr);
   map->OnClick("btnContinue");
   EXPECT_EQ(mApp->GetFade()->mNewSlot, SCREEN_WIN);
   ASSERT_TRUE(RunUntil([&] { return Shown(SCREEN_WIN); }));
