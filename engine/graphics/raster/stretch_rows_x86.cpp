@@ -135,6 +135,15 @@ void PrepareBlocks(HorizontalPlan& plan) {
   PreparePairWeights(plan);
   PrepareWindows(plan, 8, kWindowOrder);
   DecideFused(plan, 8);
+  const int blocks = plan.mOutCount / 8;
+  plan.mBlockHalving.assign(blocks, 0);
+  if (plan.mTaps != 2) return;
+  for (int b = 0; b < blocks; ++b) {
+    const int32_t* index = plan.mIndex.data() + 8 * b;
+    bool halving = plan.mBlockBase[b] == index[0];
+    for (int e = 1; e < 8 && halving; ++e) halving = index[e] == index[0] + 2 * e;
+    plan.mBlockHalving[b] = halving ? 1 : 0;
+  }
 }
 
 KIVO_AVX2 inline __m256i LoadPair(const uint32_t* lo, const uint32_t* hi) {
@@ -167,6 +176,24 @@ KIVO_AVX2 inline void HorizontalPairs(const int32_t* index, const __m256i* w, in
                       _mm256_packus_epi32(_mm256_srli_epi32(accA, 8), _mm256_srli_epi32(accB, 8)));
 }
 
+// Outputs j..j+3 of a halving block from the 8 premultiplied pixels v (pairs in order):
+// each 128-bit half holds the pairs of two outputs, interleaved per channel for
+// _mm256_madd_epi16 with the pair weights w (layout of PreparePairWeights).
+KIVO_AVX2 inline void HalvingQuad(__m256i v, const __m256i* w, uint16_t* out) {
+  const __m256i first = _mm256_setr_epi8(0, Z, 4, Z, 1, Z, 5, Z, 2, Z, 6, Z, 3, Z, 7, Z, 0, Z, 4,
+                                         Z, 1, Z, 5, Z, 2, Z, 6, Z, 3, Z, 7, Z);
+  const __m256i second = _mm256_setr_epi8(8, Z, 12, Z, 9, Z, 13, Z, 10, Z, 14, Z, 11, Z, 15, Z, 8,
+                                          Z, 12, Z, 9, Z, 13, Z, 10, Z, 14, Z, 11, Z, 15, Z);
+  const __m256i k128 = _mm256_set1_epi32(128);
+  // accA: outputs j, j+2; accB: j+1, j+3; packed halves (j, j+1) and (j+2, j+3).
+  const __m256i accA = _mm256_add_epi32(
+      k128, _mm256_madd_epi16(_mm256_shuffle_epi8(v, first), _mm256_loadu_si256(w)));
+  const __m256i accB = _mm256_add_epi32(
+      k128, _mm256_madd_epi16(_mm256_shuffle_epi8(v, second), _mm256_loadu_si256(w + 1)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      _mm256_packus_epi32(_mm256_srli_epi32(accA, 8), _mm256_srli_epi32(accB, 8)));
+}
+
 template <int kTaps>
 KIVO_AVX2 void HorizontalBlocks(const HorizontalPlan& plan, const uint32_t* pre, uint16_t* out) {
   const int taps = kTaps > 0 ? kTaps : plan.mTaps, pairs = taps / 2;
@@ -188,6 +215,11 @@ KIVO_AVX2 void HorizontalBlocks(const HorizontalPlan& plan, const uint32_t* pre,
     }
     const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pre + base));
     const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pre + base + 8));
+    if (kTaps == 2 && plan.mBlockHalving[b]) {
+      HalvingQuad(lo, pairWeights, o);
+      HalvingQuad(hi, pairWeights + 2, o + 16);
+      continue;
+    }
     __m256i acc0 = k128, acc1 = k128;
     for (int k = 0; k < taps; ++k) {
       const __m256i p = _mm256_loadu_si256(perm + k);
@@ -222,11 +254,18 @@ KIVO_AVX2 void PremultiplyHorizontalBlocks(const HorizontalPlan& plan, const uin
   const __m256i k128 = _mm256_set1_epi16(128);
   const __m256i* perm = reinterpret_cast<const __m256i*>(plan.mBlockPerm.data());
   const __m256i* weights = reinterpret_cast<const __m256i*>(plan.mBlockWeights.data());
+  const __m256i* pairWeights = reinterpret_cast<const __m256i*>(plan.mPairWeights.data());
   const int blocks = plan.mOutCount / 8;
-  for (int b = 0; b < blocks; ++b, perm += taps, weights += 2 * taps) {
+  for (int b = 0; b < blocks; ++b, perm += taps, weights += 2 * taps, pairWeights += 2 * taps) {
     const int base = plan.mBlockBase[b];
     const __m256i lo = Premultiply8(LoadRowPart(src + base, cols - base));
     const __m256i hi = Premultiply8(LoadRowPart(src + base + 8, cols - base - 8));
+    if (kTaps == 2 && plan.mBlockHalving[b]) {
+      uint16_t* o = out + 32 * b;
+      HalvingQuad(lo, pairWeights, o);
+      HalvingQuad(hi, pairWeights + 2, o + 16);
+      continue;
+    }
     __m256i acc0 = k128, acc1 = k128;
     for (int k = 0; k < taps; ++k) {
       const __m256i p = _mm256_loadu_si256(perm + k);
