@@ -238,6 +238,7 @@ KIVO_AVX2 void HorizontalBlocks(const HorizontalPlan& plan, const uint32_t* pre,
 
 // Pixels [0, count) of 8 from p (masked: nothing is read past the row).
 KIVO_AVX2 inline __m256i LoadRowPart(const uint32_t* p, int count) {
+  if (count >= 8) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i mask =
       _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
@@ -306,8 +307,11 @@ KIVO_AVX2 void HorizontalRow(const HorizontalPlan& plan, const uint32_t* pre, ui
   }
 }
 
-KIVO_AVX2 void VerticalRow(const uint16_t* const* rows, const uint16_t* weights, int count, int n,
-                           uint32_t* out) {
+// kCount > 0: that many rows (unrolled); 0: count.
+template <int kCount>
+KIVO_AVX2 void VerticalRows(const uint16_t* const* rows, const uint16_t* weights, int countIn,
+                            int n, uint32_t* out) {
+  const int count = kCount > 0 ? kCount : countIn;
   const __m256i k128 = _mm256_set1_epi16(128);
   for (int j = 0; j < n; j += 8) {
     __m256i acc0 = k128, acc1 = k128;
@@ -320,6 +324,15 @@ KIVO_AVX2 void VerticalRow(const uint16_t* const* rows, const uint16_t* weights,
     __m256i packed = _mm256_packus_epi16(_mm256_srli_epi16(acc0, 8), _mm256_srli_epi16(acc1, 8));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
                         _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
+  }
+}
+
+KIVO_AVX2 void VerticalRow(const uint16_t* const* rows, const uint16_t* weights, int count, int n,
+                           uint32_t* out) {
+  switch (count) {
+    case 1: VerticalRows<1>(rows, weights, count, n, out); break;
+    case 2: VerticalRows<2>(rows, weights, count, n, out); break;
+    default: VerticalRows<0>(rows, weights, count, n, out); break;
   }
 }
 
