@@ -7,7 +7,8 @@
 // converts per call. The stretches compare our filtered StretchBlt (box filter when
 // shrinking, linear when enlarging) with pixman's bilinear filter: at the exact 2x and
 // 1/2 factors used here both read the same 2-tap neighbourhoods per axis, onto the same
-// destination area, unclipped, with the normal (over) blend.
+// destination area, unclipped, with the normal (over) blend. Cases named kivo-avx2 run
+// our kernels capped at the AVX2 level, so that level is measured on a wider machine.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "engine/graphics/memory_image.h"
+#include "engine/graphics/raster/kernel_level.h"
 
 #if __has_include(<pixman.h>)
 #include <pixman.h>
@@ -72,13 +74,28 @@ std::unique_ptr<MemoryImage> MakeImage(const std::vector<uint32_t>& px, int w, i
 
 enum class Source { kSprite, kRandomAlpha };
 
+using Kivo::raster::KernelLevel;
+
+// Caps the software kernels at a level for one benchmark run.
+class KernelLimit {
+ public:
+  explicit KernelLimit(KernelLevel level) : mPrevious(Kivo::raster::SetKernelLevelLimit(level)) {}
+  ~KernelLimit() { Kivo::raster::SetKernelLevelLimit(mPrevious); }
+  KernelLimit(const KernelLimit&) = delete;
+  KernelLimit& operator=(const KernelLimit&) = delete;
+
+ private:
+  KernelLevel mPrevious;
+};
+
 std::vector<uint32_t> SourcePixels(Source s) {
   return s == Source::kSprite ? SpritePixels() : RandomAlphaPixels();
 }
 
 // -- kivo --
 
-void KivoBlt(benchmark::State& state, Source kind, int drawMode) {
+void KivoBltAt(benchmark::State& state, Source kind, int drawMode, KernelLevel level) {
+  KernelLimit limit(level);
   auto dest = MakeImage(OpaqueDestPixels(), kDestW, kDestH);
   auto src = MakeImage(SourcePixels(kind), kSrc, kSrc);
   src->GetRLAlphaData();  // cached as in a running game
@@ -89,7 +106,8 @@ void KivoBlt(benchmark::State& state, Source kind, int drawMode) {
   state.SetItemsProcessed(state.iterations() * kSrc * kSrc);
 }
 
-void KivoStretch(benchmark::State& state, int outSize) {
+void KivoStretchAt(benchmark::State& state, int outSize, KernelLevel level) {
+  KernelLimit limit(level);
   auto dest = MakeImage(OpaqueDestPixels(), kDestW, kDestH);
   auto src = MakeImage(SpritePixels(), kSrc, kSrc);
   const Rect clip(0, 0, kDestW, kDestH);
@@ -99,6 +117,14 @@ void KivoStretch(benchmark::State& state, int outSize) {
     benchmark::DoNotOptimize(dest->GetBits());
   }
   state.SetItemsProcessed(state.iterations() * outSize * outSize);
+}
+
+// The kernels the CPU runs best (no cap).
+void KivoBlt(benchmark::State& state, Source kind, int drawMode) {
+  KivoBltAt(state, kind, drawMode, KernelLevel::kAvx512);
+}
+void KivoStretch(benchmark::State& state, int outSize) {
+  KivoStretchAt(state, outSize, KernelLevel::kAvx512);
 }
 
 constexpr double kAngle = 30.0 * std::numbers::pi / 180.0;
@@ -221,12 +247,15 @@ const bool kRegistered = [] {
   KIVO_PIXMAN_PAIR("Blt/Sprite/pixman", PixmanBlt, Source::kSprite, PIXMAN_OP_OVER);
   benchmark::RegisterBenchmark("Blt/RandomAlpha/kivo", KivoBlt, Source::kRandomAlpha, Kivo::DRAW_MODE_NORMAL);
   KIVO_PIXMAN_PAIR("Blt/RandomAlpha/pixman", PixmanBlt, Source::kRandomAlpha, PIXMAN_OP_OVER);
+  benchmark::RegisterBenchmark("Blt/RandomAlpha/kivo-avx2", KivoBltAt, Source::kRandomAlpha, Kivo::DRAW_MODE_NORMAL, KernelLevel::kAvx2);
   benchmark::RegisterBenchmark("BltAdditive/Sprite/kivo", KivoBlt, Source::kSprite, Kivo::DRAW_MODE_ADDITIVE);
   KIVO_PIXMAN_PAIR("BltAdditive/Sprite/pixman", PixmanBlt, Source::kSprite, PIXMAN_OP_ADD);
+  benchmark::RegisterBenchmark("BltAdditive/Sprite/kivo-avx2", KivoBltAt, Source::kSprite, Kivo::DRAW_MODE_ADDITIVE, KernelLevel::kAvx2);
   benchmark::RegisterBenchmark("StretchBlt/Up2x/kivo", KivoStretch, 2 * kSrc);
   KIVO_PIXMAN_PAIR("StretchBlt/Up2x/pixman", PixmanStretch, 2 * kSrc);
   benchmark::RegisterBenchmark("StretchBlt/Down2x/kivo", KivoStretch, kSrc / 2);
   KIVO_PIXMAN_PAIR("StretchBlt/Down2x/pixman", PixmanStretch, kSrc / 2);
+  benchmark::RegisterBenchmark("StretchBlt/Down2x/kivo-avx2", KivoStretchAt, kSrc / 2, KernelLevel::kAvx2);
   benchmark::RegisterBenchmark("BltRotated/Bilinear30/kivo", KivoRotate);
   KIVO_PIXMAN_PAIR("BltRotated/Bilinear30/pixman", PixmanRotate);
   benchmark::RegisterBenchmark("FillRect/Opaque/kivo", KivoFill);

@@ -692,6 +692,7 @@ void MemoryImage::Blt(Image* sourceImage, int x, int y, const Rect& srcRectIn,
       // Opaque destination: copy opaque runs, skip transparent runs, blend the rest.
       const uint8_t* rl = source->GetRLAlphaData();
       if (rl) {
+        const auto blendRun = raster::ActiveRowOps().mBlendOntoOpaque;
         for (int r = 0; r < dst.mHeight; ++r) {
           size_t so = static_cast<size_t>(src.mY + r) * sw + src.mX;
           const uint32_t* s = sbits + so;
@@ -704,7 +705,7 @@ void MemoryImage::Blt(Image* sourceImage, int x, int y, const Rect& srcRectIn,
             if (a == 255) {
               std::memcpy(d + i, s + i, n * sizeof(uint32_t));
             } else if (a != 0) {
-              raster::BlendRowOntoOpaque(d + i, s + i, n);
+              blendRun(d + i, s + i, n);
             }
             i += n;
           }
@@ -729,22 +730,29 @@ void MemoryImage::Blt(Image* sourceImage, int x, int y, const Rect& srcRectIn,
     const bool srcAlpha = source->mHasAlpha;
     const uint8_t* rl = mod.mWhite ? source->GetRLAlphaData() : nullptr;
     if (rl) {
-      // Transparent runs add nothing and are skipped; the saturation is min(c, 255).
-      auto addRun = srcAlpha ? raster::AddRowAlpha : raster::AddRowOpaque;
+      // The saturation is min(c, 255). addRun is exact for every pixel (transparent ones
+      // add 0), so short runs of any kind join one call; long transparent runs are
+      // skipped and long opaque runs take the cheaper opaque-pixel kernel.
+      constexpr int kLongRun = 32;
+      const raster::RowOps& ops = raster::ActiveRowOps();
+      const auto addRun = srcAlpha ? ops.mAddAlpha : ops.mAddOpaque;
       for (int r = 0; r < dst.mHeight; ++r) {
         size_t so = static_cast<size_t>(src.mY + r) * sw + src.mX;
         const uint32_t* s = sbits + so;
         const uint8_t* runs = rl + so;
         uint32_t* d = dbits + static_cast<size_t>(dst.mY + r) * mWidth + dst.mX;
+        int pending = 0;  // start of the joined short runs not yet added
         for (int i = 0; i < dst.mWidth;) {
           int n = std::min<int>(runs[i], dst.mWidth - i);
           uint32_t a = s[i] >> 24;
-          if (a == 255 && srcAlpha)
-            raster::AddRowAlphaOpaquePixels(d + i, s + i, n);
-          else if (a != 0)
-            addRun(d + i, s + i, n);
+          if (n >= kLongRun && (a == 0 || (a == 255 && srcAlpha))) {
+            if (pending < i) addRun(d + pending, s + pending, i - pending);
+            if (a != 0) ops.mAddAlphaOpaquePixels(d + i, s + i, n);
+            pending = i + n;
+          }
           i += n;
         }
+        if (pending < dst.mWidth) addRun(d + pending, s + pending, dst.mWidth - pending);
       }
       MarkPixelsChanged();
       return;

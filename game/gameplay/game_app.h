@@ -70,6 +70,9 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource, public GameServ
   void OnActivated() override;
   void OnDeactivated() override;
   bool ShouldSkipChangeDir(const std::string& path) override;
+  // The engine's LoadDisplayImage runs on any thread (image library state per thread,
+  // image registration under the display lock), so the table preload decodes in parallel.
+  bool LoadsDisplayImagesConcurrently() const override { return true; }
 
   // [SECTION] Screens (GameServices)
   Kivo::KivoAppBase& Engine() override { return *this; }

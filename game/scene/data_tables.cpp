@@ -1,7 +1,11 @@
 #include "game/scene/data_tables.h"
 
+#include <atomic>
 #include <cstdio>
 #include <span>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "engine/base/paths.h"
 #include "engine/graphics/dd_image.h"
@@ -299,17 +303,65 @@ void DataTables::ReleaseTableImage(const std::string& key) {
 
 void DataTables::PreloadImages(float from, float to) {
   if (mImages.empty()) return;
+  // Decided before the helper starts: the helper never reads a row's image.
+  std::vector<uint8_t> wanted(mImages.size(), 0);
+  for (size_t i = 0; i < mImages.size(); ++i) {
+    const ImageSlot& slot = mImages[i];
+    wanted[i] = !slot.mImage && slot.mRow.Preload() && !slot.mRow.mPath.empty();
+  }
+  // Decode states per row: the row's decoder is whichever thread claims it first (this
+  // one walking the rows in order, or the helper running ahead), and only that thread
+  // writes the row's image before publishing the result with a release store. This
+  // thread reads a row only after that store, reports progress and errors row by row
+  // in table order as a one-thread walk would, and joins the helper before returning.
+  enum : uint8_t { kPending, kClaimed, kLoaded, kFailed };
+  std::vector<std::atomic<uint8_t>> state(mImages.size());
+  auto claim = [&](size_t i) {
+    uint8_t expected = kPending;
+    return state[i].compare_exchange_strong(expected, kClaimed, std::memory_order_acq_rel);
+  };
+  auto decode = [&](size_t i) {
+    state[i].store(LoadSlotImage(mImages[i]) ? kLoaded : kFailed, std::memory_order_release);
+    state[i].notify_all();
+  };
+  std::atomic<bool> stop{false};
+  std::thread helper;
+  struct JoinAtExit {  // also when a load throws
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~JoinAtExit() {
+      stop.store(true);
+      if (thread.joinable()) thread.join();
+    }
+  } joinAtExit{stop, helper};
+  if (mImageLoader && mImageLoader->LoadsDisplayImagesConcurrently() &&
+      std::thread::hardware_concurrency() > 1) {
+    try {
+      helper = std::thread([&] {
+        for (size_t i = 0; i < mImages.size() && !stop.load(); ++i)
+          if (wanted[i] && claim(i)) decode(i);
+      });
+    } catch (const std::system_error&) {
+      // No helper: this thread decodes every row.
+    }
+  }
   const float step = 1.0f / static_cast<float>(mImages.size());
   float fraction = 0.0f;
-  for (ImageSlot& slot : mImages) {
-    if (!slot.mImage && slot.mRow.Preload() && !slot.mRow.mPath.empty() &&
-        !LoadSlotImage(slot)) {
-      if (mContentFault) {
-        ReportContentFault("image \"" + slot.mRow.mKey + "\": the file \"" + slot.mRow.mPath +
-                           "\" is missing or does not decode; a placeholder is drawn");
-        slot.mImage = MakePlaceholder(slot.mRow.mColumns, slot.mRow.mRows);
-      } else {
-        ShowMessage(slot.mRow.mKey + " - resource\n " + slot.mRow.mPath + " - not found", "Error");
+  for (size_t i = 0; i < mImages.size(); ++i) {
+    ImageSlot& slot = mImages[i];
+    if (wanted[i]) {
+      if (claim(i)) decode(i);
+      uint8_t result = state[i].load(std::memory_order_acquire);
+      for (; result == kClaimed; result = state[i].load(std::memory_order_acquire))
+        state[i].wait(kClaimed, std::memory_order_acquire);
+      if (result == kFailed) {
+        if (mContentFault) {
+          ReportContentFault("image \"" + slot.mRow.mKey + "\": the file \"" + slot.mRow.mPath +
+                             "\" is missing or does not decode; a placeholder is drawn");
+          slot.mImage = MakePlaceholder(slot.mRow.mColumns, slot.mRow.mRows);
+        } else {
+          ShowMessage(slot.mRow.mKey + " - resource\n " + slot.mRow.mPath + " - not found", "Error");
+        }
       }
     }
     fraction += step;

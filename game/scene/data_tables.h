@@ -137,6 +137,9 @@ class DataTables {
   // Loads every preload row not yet loaded (rows with an empty path are skipped); a
   // failure shows "<key> - resource\n <path> - not found" with caption "Error" and goes
   // on. After each row the loading bar gets from + (to - from) * rowsDone / rowCount.
+  // Where the image loader allows concurrent loads, one helper thread decodes rows ahead
+  // of the calling thread (joined before return); bar calls, messages and faults stay on
+  // the calling thread, in row order.
   void PreloadImages(float from, float to);
 
   // Font for a "_sFont" value: the font source's font for ids 0..4 of the game

@@ -1,5 +1,7 @@
 // Row operations of the plain blit and fill paths, vectorised where the CPU allows
-// (SSE2) and bit-identical to the scalar formulas in blend.h.
+// (SSE2, AVX2, AVX-512 BW; chosen by the kernel level, kernel_level.h) and bit-identical
+// to the scalar formulas in blend.h. Each call reads and writes exactly pixels [0, n) of
+// its rows, at any alignment; any thread.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +22,16 @@ void AddRowAlphaOpaquePixels(uint32_t* d, const uint32_t* s, int n);
 // Additive, source without partial alpha: channel' = min(255, cd + cs) where As != 0
 // (BlendAdditiveOpaque).
 void AddRowOpaque(uint32_t* d, const uint32_t* s, int n);
+
+// The blend operations above at one kernel level, for loops that make many calls: take
+// ActiveRowOps() once, outside the loop.
+struct RowOps {
+  void (*mBlendOntoOpaque)(uint32_t* d, const uint32_t* s, int n);
+  void (*mAddAlpha)(uint32_t* d, const uint32_t* s, int n);
+  void (*mAddAlphaOpaquePixels)(uint32_t* d, const uint32_t* s, int n);
+  void (*mAddOpaque)(uint32_t* d, const uint32_t* s, int n);
+};
+// The operations of the level running now (ActiveKernelLevel()); static storage.
+const RowOps& ActiveRowOps();
 
 }  // namespace Kivo::raster

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/graphics/raster/kernel_level.h"
 #include "engine/graphics/raster/stretch_filter.h"
 #include "engine/graphics/raster/transformed_blits.h"
 
@@ -414,8 +415,11 @@ const stretch::RowKernels* KernelsFor(StretchPath path) {
     case StretchPath::kAuto:
       break;
   }
-  if (const stretch::RowKernels* k = stretch::Avx512Kernels()) return k;
-  if (const stretch::RowKernels* k = stretch::Avx2Kernels()) return k;
+  const KernelLevel level = ActiveKernelLevel();
+  if (level >= KernelLevel::kAvx512)
+    if (const stretch::RowKernels* k = stretch::Avx512Kernels()) return k;
+  if (level >= KernelLevel::kAvx2)
+    if (const stretch::RowKernels* k = stretch::Avx2Kernels()) return k;
   return &stretch::PortableKernels();
 }
 

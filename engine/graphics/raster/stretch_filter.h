@@ -80,6 +80,10 @@ struct HorizontalPlan {
   std::vector<int32_t> mBlockBase;
   std::vector<int32_t> mBlockPerm;
   std::vector<int16_t> mBlockWeights;
+  // Per window block (AVX2): 1 when the plan has 2 taps and its 8 outputs read the
+  // neighbouring pairs base + 2e, base + 2e + 1 (an exact halving), so the pair weights
+  // apply to the window's pixels in place.
+  std::vector<uint8_t> mBlockHalving;
   bool mFused = false;  // mPremultiplyHorizontal may serve this plan
 };
 

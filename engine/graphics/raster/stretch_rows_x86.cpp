@@ -135,6 +135,15 @@ void PrepareBlocks(HorizontalPlan& plan) {
   PreparePairWeights(plan);
   PrepareWindows(plan, 8, kWindowOrder);
   DecideFused(plan, 8);
+  const int blocks = plan.mOutCount / 8;
+  plan.mBlockHalving.assign(blocks, 0);
+  if (plan.mTaps != 2) return;
+  for (int b = 0; b < blocks; ++b) {
+    const int32_t* index = plan.mIndex.data() + 8 * b;
+    bool halving = plan.mBlockBase[b] == index[0];
+    for (int e = 1; e < 8 && halving; ++e) halving = index[e] == index[0] + 2 * e;
+    plan.mBlockHalving[b] = halving ? 1 : 0;
+  }
 }
 
 KIVO_AVX2 inline __m256i LoadPair(const uint32_t* lo, const uint32_t* hi) {
@@ -167,6 +176,24 @@ KIVO_AVX2 inline void HorizontalPairs(const int32_t* index, const __m256i* w, in
                       _mm256_packus_epi32(_mm256_srli_epi32(accA, 8), _mm256_srli_epi32(accB, 8)));
 }
 
+// Outputs j..j+3 of a halving block from the 8 premultiplied pixels v (pairs in order):
+// each 128-bit half holds the pairs of two outputs, interleaved per channel for
+// _mm256_madd_epi16 with the pair weights w (layout of PreparePairWeights).
+KIVO_AVX2 inline void HalvingQuad(__m256i v, const __m256i* w, uint16_t* out) {
+  const __m256i first = _mm256_setr_epi8(0, Z, 4, Z, 1, Z, 5, Z, 2, Z, 6, Z, 3, Z, 7, Z, 0, Z, 4,
+                                         Z, 1, Z, 5, Z, 2, Z, 6, Z, 3, Z, 7, Z);
+  const __m256i second = _mm256_setr_epi8(8, Z, 12, Z, 9, Z, 13, Z, 10, Z, 14, Z, 11, Z, 15, Z, 8,
+                                          Z, 12, Z, 9, Z, 13, Z, 10, Z, 14, Z, 11, Z, 15, Z);
+  const __m256i k128 = _mm256_set1_epi32(128);
+  // accA: outputs j, j+2; accB: j+1, j+3; packed halves (j, j+1) and (j+2, j+3).
+  const __m256i accA = _mm256_add_epi32(
+      k128, _mm256_madd_epi16(_mm256_shuffle_epi8(v, first), _mm256_loadu_si256(w)));
+  const __m256i accB = _mm256_add_epi32(
+      k128, _mm256_madd_epi16(_mm256_shuffle_epi8(v, second), _mm256_loadu_si256(w + 1)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      _mm256_packus_epi32(_mm256_srli_epi32(accA, 8), _mm256_srli_epi32(accB, 8)));
+}
+
 template <int kTaps>
 KIVO_AVX2 void HorizontalBlocks(const HorizontalPlan& plan, const uint32_t* pre, uint16_t* out) {
   const int taps = kTaps > 0 ? kTaps : plan.mTaps, pairs = taps / 2;
@@ -188,6 +215,11 @@ KIVO_AVX2 void HorizontalBlocks(const HorizontalPlan& plan, const uint32_t* pre,
     }
     const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pre + base));
     const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pre + base + 8));
+    if (kTaps == 2 && plan.mBlockHalving[b]) {
+      HalvingQuad(lo, pairWeights, o);
+      HalvingQuad(hi, pairWeights + 2, o + 16);
+      continue;
+    }
     __m256i acc0 = k128, acc1 = k128;
     for (int k = 0; k < taps; ++k) {
       const __m256i p = _mm256_loadu_si256(perm + k);
@@ -206,6 +238,7 @@ KIVO_AVX2 void HorizontalBlocks(const HorizontalPlan& plan, const uint32_t* pre,
 
 // Pixels [0, count) of 8 from p (masked: nothing is read past the row).
 KIVO_AVX2 inline __m256i LoadRowPart(const uint32_t* p, int count) {
+  if (count >= 8) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i mask =
       _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
@@ -222,11 +255,18 @@ KIVO_AVX2 void PremultiplyHorizontalBlocks(const HorizontalPlan& plan, const uin
   const __m256i k128 = _mm256_set1_epi16(128);
   const __m256i* perm = reinterpret_cast<const __m256i*>(plan.mBlockPerm.data());
   const __m256i* weights = reinterpret_cast<const __m256i*>(plan.mBlockWeights.data());
+  const __m256i* pairWeights = reinterpret_cast<const __m256i*>(plan.mPairWeights.data());
   const int blocks = plan.mOutCount / 8;
-  for (int b = 0; b < blocks; ++b, perm += taps, weights += 2 * taps) {
+  for (int b = 0; b < blocks; ++b, perm += taps, weights += 2 * taps, pairWeights += 2 * taps) {
     const int base = plan.mBlockBase[b];
     const __m256i lo = Premultiply8(LoadRowPart(src + base, cols - base));
     const __m256i hi = Premultiply8(LoadRowPart(src + base + 8, cols - base - 8));
+    if (kTaps == 2 && plan.mBlockHalving[b]) {
+      uint16_t* o = out + 32 * b;
+      HalvingQuad(lo, pairWeights, o);
+      HalvingQuad(hi, pairWeights + 2, o + 16);
+      continue;
+    }
     __m256i acc0 = k128, acc1 = k128;
     for (int k = 0; k < taps; ++k) {
       const __m256i p = _mm256_loadu_si256(perm + k);
@@ -267,8 +307,11 @@ KIVO_AVX2 void HorizontalRow(const HorizontalPlan& plan, const uint32_t* pre, ui
   }
 }
 
-KIVO_AVX2 void VerticalRow(const uint16_t* const* rows, const uint16_t* weights, int count, int n,
-                           uint32_t* out) {
+// kCount > 0: that many rows (unrolled); 0: count.
+template <int kCount>
+KIVO_AVX2 void VerticalRows(const uint16_t* const* rows, const uint16_t* weights, int countIn,
+                            int n, uint32_t* out) {
+  const int count = kCount > 0 ? kCount : countIn;
   const __m256i k128 = _mm256_set1_epi16(128);
   for (int j = 0; j < n; j += 8) {
     __m256i acc0 = k128, acc1 = k128;
@@ -281,6 +324,15 @@ KIVO_AVX2 void VerticalRow(const uint16_t* const* rows, const uint16_t* weights,
     __m256i packed = _mm256_packus_epi16(_mm256_srli_epi16(acc0, 8), _mm256_srli_epi16(acc1, 8));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
                         _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
+  }
+}
+
+KIVO_AVX2 void VerticalRow(const uint16_t* const* rows, const uint16_t* weights, int count, int n,
+                           uint32_t* out) {
+  switch (count) {
+    case 1: VerticalRows<1>(rows, weights, count, n, out); break;
+    case 2: VerticalRows<2>(rows, weights, count, n, out); break;
+    default: VerticalRows<0>(rows, weights, count, n, out); break;
   }
 }
 
@@ -297,55 +349,95 @@ KIVO_AVX2 inline __m256i Mix8(__m256i cd, __m256i cs, __m256i w, __m256i iw) {
                            8);
 }
 
-// Blocks of 8: transparent blocks are skipped and opaque ones copied (weight 256);
-// mixed blocks over an opaque destination are unpremultiplied and blended in 32-bit
-// lanes (A' = 255, w = a * 256 / 255); the rest take the scalar formulas.
-KIVO_AVX2 void WriteNormalRow(uint32_t* d, const uint32_t* v, int n, const BlendWeights& bw) {
-  const Reciprocals& recip = GetReciprocals();
+// Eight premultiplied pixels (in s, and in memory at v) written to d with the normal
+// blend: transparent blocks are skipped and opaque ones copied (weight 256); mixed
+// blocks over an opaque destination are unpremultiplied and blended in 32-bit lanes
+// (A' = 255, w = a * 256 / 255); the rest take the scalar formulas.
+KIVO_AVX2 inline void WriteNormal8(uint32_t* d, __m256i s, const uint32_t* v,
+                                   const Reciprocals& recip, const BlendWeights& bw) {
   const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i byteMask = _mm256_set1_epi32(0xFF);
-  const __m256i k255 = _mm256_set1_epi32(255);
-  const __m256i k256 = _mm256_set1_epi32(256);
-  const __m256i zero = _mm256_setzero_si256();
-  const int* table = reinterpret_cast<const int*>(recip.mValue);
-  int j = 0;
-  for (; j + 8 <= n; j += 8) {
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + j));
-    if (_mm256_testz_si256(s, alphaMask)) continue;
-    __m256i* dp = reinterpret_cast<__m256i*>(d + j);
-    __m256i sa = _mm256_and_si256(s, alphaMask);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alphaMask)) == -1) {
-      _mm256_storeu_si256(dp, s);
-      continue;
-    }
-    __m256i dv = _mm256_loadu_si256(dp);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(dv, alphaMask), alphaMask)) !=
-        -1) {
-      for (int k = j; k < j + 8; ++k)
-        if (v[k] >> 24) d[k] = BlendNormal(d[k], Unpremultiply(v[k], recip), bw);
-      continue;
-    }
-    __m256i a = _mm256_srli_epi32(s, 24);
-    __m256i m = _mm256_i32gather_epi32(table, a, 4);  // a = 255 gives 65536: identity
-    __m256i sr = Unpremultiply8(_mm256_and_si256(_mm256_srli_epi32(s, 16), byteMask), m);
-    __m256i sg = Unpremultiply8(_mm256_and_si256(_mm256_srli_epi32(s, 8), byteMask), m);
-    __m256i sb = Unpremultiply8(_mm256_and_si256(s, byteMask), m);
-    __m256i w = _mm256_sub_epi32(a, _mm256_cmpeq_epi32(a, k255));  // 255 -> 256
-    __m256i iw = _mm256_sub_epi32(k256, w);
-    __m256i r = Mix8(_mm256_and_si256(_mm256_srli_epi32(dv, 16), byteMask), sr, w, iw);
-    __m256i g = Mix8(_mm256_and_si256(_mm256_srli_epi32(dv, 8), byteMask), sg, w, iw);
-    __m256i b = Mix8(_mm256_and_si256(dv, byteMask), sb, w, iw);
-    __m256i result = _mm256_or_si256(_mm256_or_si256(alphaMask, _mm256_slli_epi32(r, 16)),
-                                     _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
-    __m256i transparent = _mm256_cmpeq_epi32(a, zero);
-    _mm256_storeu_si256(dp, _mm256_blendv_epi8(result, dv, transparent));
+  if (_mm256_testz_si256(s, alphaMask)) return;
+  __m256i* dp = reinterpret_cast<__m256i*>(d);
+  __m256i sa = _mm256_and_si256(s, alphaMask);
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alphaMask)) == -1) {
+    _mm256_storeu_si256(dp, s);
+    return;
   }
+  __m256i dv = _mm256_loadu_si256(dp);
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(dv, alphaMask), alphaMask)) != -1) {
+    for (int k = 0; k < 8; ++k)
+      if (v[k] >> 24) d[k] = BlendNormal(d[k], Unpremultiply(v[k], recip), bw);
+    return;
+  }
+  __m256i a = _mm256_srli_epi32(s, 24);
+  // a = 255 gives 65536: identity
+  __m256i m = _mm256_i32gather_epi32(reinterpret_cast<const int*>(recip.mValue), a, 4);
+  __m256i sr = Unpremultiply8(_mm256_and_si256(_mm256_srli_epi32(s, 16), byteMask), m);
+  __m256i sg = Unpremultiply8(_mm256_and_si256(_mm256_srli_epi32(s, 8), byteMask), m);
+  __m256i sb = Unpremultiply8(_mm256_and_si256(s, byteMask), m);
+  __m256i w = _mm256_sub_epi32(a, _mm256_cmpeq_epi32(a, _mm256_set1_epi32(255)));  // 255 -> 256
+  __m256i iw = _mm256_sub_epi32(_mm256_set1_epi32(256), w);
+  __m256i r = Mix8(_mm256_and_si256(_mm256_srli_epi32(dv, 16), byteMask), sr, w, iw);
+  __m256i g = Mix8(_mm256_and_si256(_mm256_srli_epi32(dv, 8), byteMask), sg, w, iw);
+  __m256i b = Mix8(_mm256_and_si256(dv, byteMask), sb, w, iw);
+  __m256i result = _mm256_or_si256(_mm256_or_si256(alphaMask, _mm256_slli_epi32(r, 16)),
+                                   _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+  __m256i transparent = _mm256_cmpeq_epi32(a, _mm256_setzero_si256());
+  _mm256_storeu_si256(dp, _mm256_blendv_epi8(result, dv, transparent));
+}
+
+KIVO_AVX2 void WriteNormalRow(uint32_t* d, const uint32_t* v, int n, const BlendWeights& bw) {
+  const Reciprocals& recip = GetReciprocals();
+  int j = 0;
+  for (; j + 8 <= n; j += 8)
+    WriteNormal8(d + j, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + j)), v + j, recip,
+                 bw);
   for (; j < n; ++j)
     if (v[j] >> 24) d[j] = BlendNormal(d[j], Unpremultiply(v[j], recip), bw);
 }
 
-const RowKernels kAvx2 = {PrepareBlocks,  PremultiplyRow, HorizontalRow, VerticalRow,
-                          WriteNormalRow, nullptr,        PremultiplyHorizontalRow};
+// VerticalRows and WriteNormalRow in one pass, 8 pixels at a time, without the line
+// buffer. kCount > 0: that many rows (unrolled); 0: count.
+template <int kCount>
+KIVO_AVX2 void VerticalWriteNormalRows(const uint16_t* const* rows, const uint16_t* weights,
+                                       int countIn, int n, uint32_t* d, const BlendWeights& bw) {
+  const int count = kCount > 0 ? kCount : countIn;
+  const Reciprocals& recip = GetReciprocals();
+  const __m256i k128 = _mm256_set1_epi16(128);
+  alignas(32) uint32_t block[8];
+  for (int j = 0; j < n; j += 8) {
+    __m256i acc0 = k128, acc1 = k128;
+    for (int k = 0; k < count; ++k) {
+      const __m256i wk = _mm256_set1_epi16(static_cast<short>(weights[k]));
+      const __m256i* r = reinterpret_cast<const __m256i*>(rows[k] + 4 * j);
+      acc0 = _mm256_add_epi16(acc0, _mm256_mullo_epi16(_mm256_loadu_si256(r), wk));
+      acc1 = _mm256_add_epi16(acc1, _mm256_mullo_epi16(_mm256_loadu_si256(r + 1), wk));
+    }
+    const __m256i s = _mm256_permute4x64_epi64(
+        _mm256_packus_epi16(_mm256_srli_epi16(acc0, 8), _mm256_srli_epi16(acc1, 8)),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(block), s);
+    if (n - j >= 8) {
+      WriteNormal8(d + j, s, block, recip, bw);
+    } else {
+      for (int k = 0; k < n - j; ++k)
+        if (block[k] >> 24) d[j + k] = BlendNormal(d[j + k], Unpremultiply(block[k], recip), bw);
+    }
+  }
+}
+
+KIVO_AVX2 void VerticalWriteNormal(const uint16_t* const* rows, const uint16_t* weights, int count,
+                                   int n, uint32_t* d, const BlendWeights& bw) {
+  switch (count) {
+    case 1: VerticalWriteNormalRows<1>(rows, weights, count, n, d, bw); break;
+    case 2: VerticalWriteNormalRows<2>(rows, weights, count, n, d, bw); break;
+    default: VerticalWriteNormalRows<0>(rows, weights, count, n, d, bw); break;
+  }
+}
+
+const RowKernels kAvx2 = {PrepareBlocks,  PremultiplyRow,      HorizontalRow,           VerticalRow,
+                          WriteNormalRow, VerticalWriteNormal, PremultiplyHorizontalRow};
 
 // [SECTION] AVX-512: premultiply and horizontal pass 16 pixels wide; the vertical pass
 // and the write are the AVX2 ones.

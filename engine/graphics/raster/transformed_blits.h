@@ -30,7 +30,7 @@ void RotateBlit(const PixelBuffer& dest, const SourceBuffer& source, const Rect&
                 double centerY, const PixelWriter& writer);
 
 // Implementations of the filtered stretch; all write identical bytes. kAuto takes the
-// fastest one the CPU runs, kReference is the plain per-pixel resampler the others are
+// fastest one the CPU runs within the kernel level limit (kernel_level.h), kReference is the plain per-pixel resampler the others are
 // checked against.
 enum class StretchPath { kAuto, kReference, kPortable, kAvx2, kAvx512 };
 // kAvx2 and kAvx512 need their instruction sets; the others are always available.

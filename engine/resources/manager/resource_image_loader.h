@@ -2,7 +2,8 @@
 // shared-image loader implements it in the game; FileImageLoader is a ready-made one
 // over the image library; tests pass a fake.
 //
-// Threads: called from the thread that loads a resource group (main or loading thread).
+// Threads: called from the thread that loads a resource group (main or loading thread);
+// LoadDisplayImage also from several threads at once where the loader says it may.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,9 @@ class ResourceImageLoader {
   // Colour (0xRRGGBB) given to images that carry only alpha, for the next loads;
   // 0xFFFFFF is the default the manager restores after each image.
   virtual void SetAlphaColor(uint32_t rgb) { (void)rgb; }
+  // True when LoadDisplayImage may run on two threads at the same time (with the default
+  // alpha colour), so a caller may decode a batch of images in parallel.
+  virtual bool LoadsDisplayImagesConcurrently() const { return false; }
 };
 
 }  // namespace Kivo

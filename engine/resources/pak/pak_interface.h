@@ -13,7 +13,10 @@
 //      u32 LE size, u64 LE file time (100 ns units since 1601-01-01 UTC).
 //   Entry data follow the end flag with no gaps, in directory order.
 //
-// Threads: main thread (or one thread at a time); the instance takes no locks.
+// Threads: the instance takes no locks. Opening, reading and closing files only read the
+// directory, so they may run on several threads at once (the loading thread decodes
+// images while the main thread reads); mounting and file searches: one thread at a time,
+// with no other call running.
 // Handles on archive entries stay valid while the instance lives; the mappings are
 // read-only and never modified.
 #pragma once

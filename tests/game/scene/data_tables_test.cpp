@@ -1,6 +1,9 @@
 // Loading the tables, building scenes into object lists, and the image and text
 // lookups, from data files written by the formats library.
 #include <fstream>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "engine/graphics/dd_image.h"
 #include "game/scene/formats/file_io.h"
@@ -221,6 +224,64 @@ TEST_F(SceneTest, PreloadLoadsMarkedRowsAndMovesTheLoadingBar) {
   EXPECT_EQ(c->mNumRows, 3);
   ReleaseTableImage("c");
   EXPECT_TRUE(GetDataTables().IsImageLoaded("c")) << "preload images stay until the tables go";
+}
+
+// A loader that may decode on two threads: the fake behind a lock.
+class ConcurrentLoader : public FakeImageLoader {
+ public:
+  std::unique_ptr<Kivo::DDImage> LoadDisplayImage(const std::string& path, bool commitBits) override {
+    std::lock_guard<std::mutex> lock(mLock);
+    return FakeImageLoader::LoadDisplayImage(path, commitBits);
+  }
+  bool LoadsDisplayImagesConcurrently() const override { return true; }
+  std::mutex mLock;
+};
+
+// With a loader that allows it, the preload decodes on a helper thread too; what the
+// caller sees stays that of one thread walking the rows: every marked image loaded
+// once, the bar moved row by row, and failures reported in row order.
+TEST_F(SceneTest, ParallelPreloadReportsLikeTheRowByRowWalk) {
+  ConcurrentLoader loader;
+  Kivo::SceneTable t = MenuTable();
+  t.mImages.clear();
+  constexpr int kRows = 60;
+  for (int i = 0; i < kRows; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    const bool missing = i % 7 == 3, lazy = i % 5 == 1;
+    t.mImages.push_back(ImageRowOf(key, "img/" + key + ".png", lazy ? "0" : "1", 1 + i % 3, 1));
+    if (!missing) loader.Add("img/" + key, 1 + i % 4, 2, 0xFF000000u | static_cast<uint32_t>(i));
+  }
+  ASSERT_TRUE(LoadTables(t, {}));
+  GetDataTables().SetImageLoader(&loader);
+  std::vector<float> bar;
+  GetDataTables().SetLoadingBar([&](float v) { bar.push_back(v); });
+
+  PreloadImages(0.0f, 1.0f);
+  GetDataTables().SetImageLoader(&mLoader);
+
+  ASSERT_EQ(bar.size(), static_cast<size_t>(kRows)) << "one bar step per row";
+  for (int i = 0; i < kRows; ++i)
+    EXPECT_NEAR(bar[static_cast<size_t>(i)], static_cast<float>(i + 1) / kRows, 1e-4f) << "row " << i;
+  std::vector<std::string> wantMessages;
+  std::multiset<std::string> wantRequests;
+  for (int i = 0; i < kRows; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    const bool missing = i % 7 == 3, lazy = i % 5 == 1;
+    EXPECT_EQ(GetDataTables().IsImageLoaded(key), !lazy && !missing) << key;
+    if (lazy) continue;
+    wantRequests.insert("img/" + key);
+    if (missing) wantMessages.push_back(key + " - resource\n img/" + key + ".png - not found");
+  }
+  EXPECT_EQ(std::multiset<std::string>(loader.mRequests.begin(), loader.mRequests.end()), wantRequests)
+      << "each marked row is decoded exactly once, by one of the threads";
+  ASSERT_EQ(mMessages.size(), wantMessages.size());
+  for (size_t i = 0; i < wantMessages.size(); ++i)
+    EXPECT_EQ(mMessages[i].first, wantMessages[i]) << "failures are reported in row order";
+  Kivo::DDImage* image = GetTableImage("k14");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetWidth(), 1 + 14 % 4);
+  EXPECT_EQ(image->mNumCols, 1 + 14 % 3);
+  ReleaseTableImage("k14");
 }
 
 TEST_F(SceneTest, TableImagesLoadOnFirstUseAndGoWithTheirLastBorrower) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -183,6 +184,56 @@ TEST(BlendTest, AdditivePathMatchesScalarReference) {
         want |= std::min(cd + add, 255u) << shift;
       }
       ASSERT_EQ(d.GetBits()[i], want) << "pixel " << i << (partial ? " (partial alpha)" : "");
+    }
+  }
+}
+
+// The additive path joins short runs of any class into one call and handles long
+// transparent and opaque runs apart; run lengths around that threshold, clipped starts
+// inside a run, and sources with and without partial alpha must all give the formula.
+TEST(BlendTest, AdditiveRunsOfEveryLengthMatchTheFormula) {
+  std::mt19937 rng(4242);
+  const int runLengths[] = {1, 2, 31, 32, 33, 64, 70};
+  for (bool partial : {true, false}) {
+    for (int clipLeft : {0, 1, 17}) {
+      // One row per run length, its runs cycling transparent, opaque and partial.
+      const int w = 260, h = static_cast<int>(std::size(runLengths));
+      std::vector<uint32_t> src(static_cast<size_t>(w) * h), dst(static_cast<size_t>(w) * h);
+      for (int y = 0; y < h; ++y) {
+        int kind = y % 3;
+        for (int x = 0; x < w;) {
+          for (int k = 0; k < runLengths[y] && x < w; ++k, ++x) {
+            uint32_t a = kind == 0 ? 0 : (kind == 1 || !partial) ? 255 : 1 + rng() % 254;
+            src[static_cast<size_t>(y) * w + x] = (a << 24) | (rng() & 0xFFFFFF);
+          }
+          kind = (kind + 1) % 3;
+        }
+      }
+      for (auto& p : dst) p = rng();
+      MemoryImage s, d;
+      s.SetBits(src.data(), w, h, true);
+      d.SetBits(dst.data(), w, h, true);
+      ASSERT_EQ(s.GetHasAlpha(), partial);
+      s.GetRLAlphaData();
+      // Drawn at -clipLeft: the first clipLeft source columns fall outside the image.
+      d.Blt(&s, -clipLeft, 0, Rect(0, 0, w, h), Color::White, DRAW_MODE_ADDITIVE);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const size_t i = static_cast<size_t>(y) * w + x;
+          uint32_t want = dst[i];
+          if (x < w - clipLeft) {
+            uint32_t sp = src[i + clipLeft], as = sp >> 24;
+            want = dst[i] & 0xFF000000u;
+            for (int shift : {0, 8, 16}) {
+              uint32_t cs = (sp >> shift) & 0xFF, cd = (dst[i] >> shift) & 0xFF;
+              uint32_t add = partial ? (cs * as >> 8) : (as ? cs : 0);
+              want |= std::min(cd + add, 255u) << shift;
+            }
+          }
+          ASSERT_EQ(d.GetBits()[i], want) << "run length " << runLengths[y] << ", clip " << clipLeft
+                                          << ", pixel " << x << (partial ? " (partial alpha)" : "");
+        }
+      }
     }
   }
 }

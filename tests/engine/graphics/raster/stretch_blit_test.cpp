@@ -150,5 +150,40 @@ TEST(StretchBlitTest, ExtremeFactorsMatchTheReference) {
   }
 }
 
+// Exact halvings of wide rows take a dedicated horizontal step in the AVX2 kernels:
+// full and partial vector blocks, odd source widths, a source rectangle starting at an
+// odd column, and clipping that starts the visible part mid-pair or mid-block.
+TEST(StretchBlitTest, HalvingsMatchTheReference) {
+  uint8_t saturation[512];
+  for (int i = 0; i < 512; ++i) saturation[i] = static_cast<uint8_t>(std::min(i, 255));
+  std::mt19937 rng(11);
+  const Case cases[] = {
+      {256, 8, Rect(0, 0, 256, 8), Rect(0, 0, 128, 4), Rect(0, 0, 140, 6), 140, 6,
+       DRAW_MODE_NORMAL, 0xFFFFFFFFu},
+      {37, 6, Rect(0, 0, 37, 6), Rect(3, 1, 18, 3), Rect(0, 0, 30, 6), 30, 6, DRAW_MODE_NORMAL,
+       0xFFFFFFFFu},
+      {80, 4, Rect(5, 0, 70, 4), Rect(2, 0, 35, 2), Rect(0, 0, 64, 4), 64, 4, DRAW_MODE_NORMAL,
+       0xFFFFFFFFu},
+      {64, 4, Rect(0, 0, 64, 4), Rect(-3, 0, 32, 2), Rect(0, 0, 40, 2), 40, 2, DRAW_MODE_NORMAL,
+       0xFFFFFFFFu},
+      {96, 4, Rect(0, 0, 96, 4), Rect(0, 0, 48, 2), Rect(9, 0, 30, 2), 48, 2, DRAW_MODE_ADDITIVE,
+       0xFFFFFFFFu},
+      {48, 4, Rect(0, 0, 48, 4), Rect(0, 0, 24, 2), Rect(0, 0, 24, 2), 24, 2, DRAW_MODE_NORMAL,
+       0xC080FF40u},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> src = RandomPixels(rng, c.srcW * c.srcH);
+    std::vector<uint32_t> dest(static_cast<size_t>(c.destW) * c.destH, 0xFF203040u);
+    const std::vector<uint32_t> want = Stretch(StretchPath::kReference, c, src, dest, saturation);
+    EXPECT_NE(want, dest) << Describe(c);
+    for (StretchPath path : {StretchPath::kPortable, StretchPath::kAuto, StretchPath::kAvx2,
+                             StretchPath::kAvx512}) {
+      if (!raster::StretchPathAvailable(path)) continue;
+      EXPECT_EQ(Stretch(path, c, src, dest, saturation), want)
+          << "path " << static_cast<int>(path) << ": " << Describe(c);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Kivo
