@@ -176,6 +176,8 @@ KivoAppBase::KivoAppBase(Platform& platform)
   mAppDir = ExecutableDirectory();
   mProductVersion = GetFileProductVersion(mAppDir);
   mConstructionTick = GetTick();
+  // A box that is up when a SIGTERM comes goes away, so the shut-down can run.
+  mPlatform.SetMessageBoxInterrupt([this] { return mCloseSignalled.load(); });
   mSettings.SetReplay(mHooks.get());
   for (int i = 0; i < 512; ++i) mSaturationTable[i] = static_cast<uint8_t>(i < 256 ? i : 255);
 
@@ -223,6 +225,7 @@ KivoAppBase::~KivoAppBase() {
   StopCursorThread();
   mSingleInstance.reset();
   if (gAppInstance == this) gAppInstance = nullptr;
+  mPlatform.SetMessageBoxInterrupt(nullptr);  // the check reads this object
   WriteDemoFile();
   // Last, so that everything the application owned has been freed and what is left
   // in the report is a leak.

@@ -109,7 +109,11 @@ class KivoAppBase : public ButtonListener,
   // thread it only raises a flag that the next StepTiming honours.
   virtual void Shutdown();
   // Async-signal-safe: asks the loop to close as if the window's close button was used.
-  void RequestCloseFromSignal() { mSignalCloseRequested.store(true); }
+  // A message box that is up goes away, and no later one waits for an answer.
+  void RequestCloseFromSignal() {
+    mCloseSignalled.store(true);
+    mSignalCloseRequested.store(true);
+  }
   // Ends the process; tests override it to record the code instead.
   virtual void ExitProcess(int code);
   // ExitProcess, and when that returns (tests) the application stops as if it had ended.
@@ -655,7 +659,8 @@ class KivoAppBase : public ButtonListener,
   bool mCommandLineParsed = false;
   std::string mRawCommandLine;
   std::atomic<bool> mShutdownRequested{false};
-  std::atomic<bool> mSignalCloseRequested{false};
+  std::atomic<bool> mSignalCloseRequested{false};  // taken by the main loop
+  std::atomic<bool> mCloseSignalled{false};        // stays set: message boxes end at once
   std::thread::id mMainThreadId;
   int mMainThreadKernelId = 0;  // the same thread as the kernel numbers it (reports)
   uint32_t mConstructionTick = 0;
