@@ -114,6 +114,8 @@ class KivoAppBase : public ButtonListener,
     mCloseSignalled.store(true);
     mSignalCloseRequested.store(true);
   }
+  // True once a SIGTERM / SIGINT asked the application to close (it stays set).
+  bool IsCloseSignalled() const { return mCloseSignalled.load(); }
   // Ends the process; tests override it to record the code instead.
   virtual void ExitProcess(int code);
   // ExitProcess, and when that returns (tests) the application stops as if it had ended.
@@ -156,6 +158,10 @@ class KivoAppBase : public ButtonListener,
   virtual void OnModalOpened() {}
   virtual void OnModalClosed() {}
   virtual void OnCloseRequested() {}
+  // Asked when the main window's close request is handled (not during demo playback):
+  // false keeps the application running (e.g. an editor whose user cancelled). Default:
+  // true.
+  virtual bool ConfirmClose() { return true; }
   virtual bool ShouldSkipChangeDir(const std::string& path) { (void)path; return false; }
   // Consulted for each key pressed while the developer keys are on (Ctrl+Alt+D toggles
   // them; off by default); true when the key was used up (developer_keys.cpp):
