@@ -114,6 +114,9 @@ class KivoAppBase : public ButtonListener,
     mCloseSignalled.store(true);
     mSignalCloseRequested.store(true);
   }
+  // Settings are read but never written (AppSettings::SetReadOnly): for runs such as a
+  // game's test start that must leave the player's settings file as it was.
+  void SetSettingsReadOnly(bool readOnly) { mSettings.SetReadOnly(readOnly); }
   // True once a SIGTERM / SIGINT asked the application to close (it stays set).
   bool IsCloseSignalled() const { return mCloseSignalled.load(); }
   // Ends the process; tests override it to record the code instead.

@@ -248,6 +248,8 @@ bool GameApp::MakeThrowawaySaves(const std::string& why) {
   }
   mThrowawayDir = dir;
   mSaves = Kivo::GameSaves(mThrowawayDir);
+  // Nor are the engine's settings (window mode, volumes, the crash marker) written.
+  SetSettingsReadOnly(true);
   return true;
 }
 
