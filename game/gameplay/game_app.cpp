@@ -486,7 +486,9 @@ void GameApp::LoadingThreadBody() {
   }
   mLevelsPerLocation = std::move(levels);
 
-  PreloadImages(0.2f, 0.4f);
+  // A run straight into a level or the editor loads that scene's images when it is
+  // built; the menus' and other levels' images load on demand if they are ever shown.
+  if (!IsQuickStart()) PreloadImages(0.2f, 0.4f);
   SetLoadingValue(0.5f);
   SetLoadingValue(0.55f);
 
@@ -538,7 +540,8 @@ void GameApp::OnLoadingFinished() {
   SetLoadingState(LOADING_FINISHED);
   if (mLevelSwitch.mLocation > 0 || mPendingEditor != nullptr) {
     // Straight into the level (or the editor), past the loading screen's "click here"
-    // and the menus.
+    // and the menus, without fading the loading screen out first.
+    if (mFade != nullptr) mFade->mFadeAlpha = 255;
     RequestTransition(SCREEN_LEVEL, SCREEN_LOADING, 0);
   }
 }

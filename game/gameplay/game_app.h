@@ -209,6 +209,9 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource, public GameServ
   std::string mEditScene, mEditSource;
   std::unique_ptr<PlacementEditor> mPendingEditor;  // owned until the screen takes it
   bool ParseEditSwitch(const std::string& key, const std::string& value);
+  // -level, -bonus or -edit: no image preloading, no fade out of the loading screen.
+  // Fixed by the constructor (read by the loading thread too).
+  bool IsQuickStart() const { return mLevelSwitch.mLocation > 0 || !mEditScene.empty(); }
   void PrepareEditSwitch();
   bool MakeThrowawaySaves(const std::string& why);
   bool ParseLevelSwitch(const std::string& key, const std::string& value);
