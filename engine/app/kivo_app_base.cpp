@@ -149,14 +149,7 @@ std::string ToNarrow(const std::wstring& text) {
   return out;
 }
 
-std::string ExecutableDirectory() {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-  if (n <= 0) return std::string();
-  std::string p(path, static_cast<size_t>(n));
-  size_t slash = p.rfind('/');
-  return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
-}
+std::string ExecutableDirectory() { return RunningExecutableFolder(); }
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/paths.h"
 #include "engine/platform/hand_cursors.h"
 #include "engine/platform/sdl/message_box_layout.h"
 #include "engine/platform/sdl/sdl_key_map.h"
@@ -57,22 +58,11 @@ std::unique_ptr<Platform> CreateSystemPlatform(const std::string& codePage, std:
   return platform;
 }
 
-namespace {
 
-// The kivo-message-box helper beside the running executable; empty when unknown.
-std::string HelperBesideExecutable() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-  if (n <= 0) return std::string();
-  const std::string exe(path, static_cast<size_t>(n));
-  const size_t slash = exe.rfind('/');
-  return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1) + "kivo-message-box";
+SdlPlatform::SdlPlatform(const std::string& codePage) : mCodePage(codePage) {
+  const std::string folder = RunningExecutableFolder();
+  if (!folder.empty()) mMessageBoxHelper = folder + "kivo-message-box";  // installed beside the game
 }
-
-}  // namespace
-
-SdlPlatform::SdlPlatform(const std::string& codePage)
-    : mCodePage(codePage), mMessageBoxHelper(HelperBesideExecutable()) {}
 
 SdlPlatform::~SdlPlatform() {
   DestroyMainWindow();
