@@ -429,7 +429,7 @@ void GameApp::Initialize() {
     SetMusicVolume(player->musicVolume);
     SetSfxVolume(player->soundVolume);
   } else {
-    mFullScreen = true;
+    mFullScreen = mEditScene.empty();  // the placement editor opens in a window
     mCustomCursor = true;
     SetMusicVolume(0.5);
     SetSfxVolume(0.7);
