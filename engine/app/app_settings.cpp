@@ -43,12 +43,12 @@ RegistryStore* AppSettings::GetStore() {
 }
 
 RegistryStore* AppSettings::GetWritableStore() {
-  return IsReplaying() ? nullptr : GetStore();
+  return IsReplaying() || mReadOnly ? nullptr : GetStore();
 }
 
 bool AppSettings::WriteData(const std::string& name, uint32_t type, const void* data,
                             size_t length) {
-  if (IsReplaying()) return !mRegistryKey.empty();
+  if (IsReplaying() || mReadOnly) return !mRegistryKey.empty();
   RegistryStore* store = GetStore();
   return store != nullptr && store->WriteValue(name, type, data, length);
 }
@@ -127,7 +127,7 @@ StoredSettings AppSettings::Load(bool writeCrashMarker) {
 }
 
 void AppSettings::Save(const EngineSettings& settings) {
-  if (mRegistryKey.empty() || IsReplaying()) return;
+  if (mRegistryKey.empty() || IsReplaying() || mReadOnly) return;
   RegistryStore* store = GetStore();
   // One file write for the whole set instead of one per value.
   if (store) store->BeginBatch();

@@ -75,6 +75,9 @@ class AppSettings {
   RegistryStore* GetWritableStore();
   // The demo's tap on every read (not owned; null = none).
   void SetReplay(RegistryReplay* replay) { mReplay = replay; }
+  // Read-only: settings are read, but nothing is written (no crash marker, no save), as
+  // while a demo plays. For runs that must leave the player's settings as they were.
+  void SetReadOnly(bool readOnly) { mReadOnly = readOnly; }
 
   // [SECTION] Registry primitives
   bool WriteData(const std::string& name, uint32_t type, const void* data, size_t length);
@@ -104,6 +107,7 @@ class AppSettings {
   std::unique_ptr<RegistryStore> mOwnedStore;
   RegistryReplay* mReplay = nullptr;  // not owned
   bool IsReplaying() const { return mReplay != nullptr && mReplay->IsReplaying(); }
+  bool mReadOnly = false;  // see SetReadOnly
 };
 
 }  // namespace Kivo

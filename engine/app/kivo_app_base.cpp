@@ -150,14 +150,7 @@ std::string ToNarrow(const std::wstring& text) {
   return out;
 }
 
-std::string ExecutableDirectory() {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-  if (n <= 0) return std::string();
-  std::string p(path, static_cast<size_t>(n));
-  size_t slash = p.rfind('/');
-  return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
-}
+std::string ExecutableDirectory() { return RunningExecutableFolder(); }
 
 }  // namespace
 
@@ -177,6 +170,8 @@ KivoAppBase::KivoAppBase(Platform& platform)
   mAppDir = ExecutableDirectory();
   mProductVersion = GetFileProductVersion(mAppDir);
   mConstructionTick = GetTick();
+  // A box that is up when a SIGTERM comes goes away, so the shut-down can run.
+  mPlatform.SetMessageBoxInterrupt([this] { return mCloseSignalled.load(); });
   mSettings.SetReplay(mHooks.get());
   for (int i = 0; i < 512; ++i) mSaturationTable[i] = static_cast<uint8_t>(i < 256 ? i : 255);
 
@@ -224,6 +219,7 @@ KivoAppBase::~KivoAppBase() {
   StopCursorThread();
   mSingleInstance.reset();
   if (gAppInstance == this) gAppInstance = nullptr;
+  mPlatform.SetMessageBoxInterrupt(nullptr);  // the check reads this object
   WriteDemoFile();
   // Last, so that everything the application owned has been freed and what is left
   // in the report is a leak.

@@ -110,7 +110,16 @@ class KivoAppBase : public ButtonListener,
   // thread it only raises a flag that the next StepTiming honours.
   virtual void Shutdown();
   // Async-signal-safe: asks the loop to close as if the window's close button was used.
-  void RequestCloseFromSignal() { mSignalCloseRequested.store(true); }
+  // A message box that is up goes away, and no later one waits for an answer.
+  void RequestCloseFromSignal() {
+    mCloseSignalled.store(true);
+    mSignalCloseRequested.store(true);
+  }
+  // Settings are read but never written (AppSettings::SetReadOnly): for runs such as a
+  // game's test start that must leave the player's settings file as it was.
+  void SetSettingsReadOnly(bool readOnly) { mSettings.SetReadOnly(readOnly); }
+  // True once a SIGTERM / SIGINT asked the application to close (it stays set).
+  bool IsCloseSignalled() const { return mCloseSignalled.load(); }
   // Ends the process; tests override it to record the code instead.
   virtual void ExitProcess(int code);
   // ExitProcess, and when that returns (tests) the application stops as if it had ended.
@@ -153,6 +162,10 @@ class KivoAppBase : public ButtonListener,
   virtual void OnModalOpened() {}
   virtual void OnModalClosed() {}
   virtual void OnCloseRequested() {}
+  // Asked when the main window's close request is handled (not during demo playback):
+  // false keeps the application running (e.g. an editor whose user cancelled). Default:
+  // true.
+  virtual bool ConfirmClose() { return true; }
   virtual bool ShouldSkipChangeDir(const std::string& path) { (void)path; return false; }
   // Consulted for each key pressed while the developer keys are on (Ctrl+Alt+D toggles
   // them; off by default); true when the key was used up (developer_keys.cpp):
@@ -672,7 +685,8 @@ class KivoAppBase : public ButtonListener,
   bool mCommandLineParsed = false;
   std::string mRawCommandLine;
   std::atomic<bool> mShutdownRequested{false};
-  std::atomic<bool> mSignalCloseRequested{false};
+  std::atomic<bool> mSignalCloseRequested{false};  // taken by the main loop
+  std::atomic<bool> mCloseSignalled{false};        // stays set: message boxes end at once
   std::thread::id mMainThreadId;
   int mMainThreadKernelId = 0;  // the same thread as the kernel numbers it (reports)
   uint32_t mConstructionTick = 0;

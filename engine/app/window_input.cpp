@@ -241,7 +241,7 @@ bool KivoAppBase::ProcessQueuedMessage() {
     }
 
     case WM_CLOSE:
-      if (isMain || message.mWindow == 0) {
+      if ((isMain || message.mWindow == 0) && ConfirmClose()) {
         mDemo.RecordCommand(update, kDemoClose);
         Shutdown();
       }

@@ -122,4 +122,13 @@ uint64_t FileModificationTime(const std::string& path) {
          static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100;
 }
 
+std::string RunningExecutableFolder() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  if (n <= 0) return std::string();
+  const std::string exe(path, static_cast<size_t>(n));
+  const size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+}
+
 }  // namespace Kivo

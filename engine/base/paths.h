@@ -22,6 +22,9 @@ std::string ResolvePath(const std::string& relative, const std::string& dir);
 std::string GetFileName(const std::string& path);
 // Part before the last separator, "" when there is none.
 std::string DirectoryOf(const std::string& path);
+// The folder of the running executable with a trailing "/" (from /proc/self/exe); ""
+// when the system does not tell.
+std::string RunningExecutableFolder();
 // One trailing "\" or "/" removed.
 std::string RemoveTrailingSlash(const std::string& path);
 // "\" appended unless path already ends in "\" or "/"; "" stays "".

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,8 +164,15 @@ class Platform {
   // IDRETRY, IDYES or IDNO. When no box can be shown (headless) the text goes
   // to standard error and the answer is IDOK for OK boxes, IDNO for yes/no
   // boxes and IDCANCEL otherwise.
+  // While a box is up the process still answers a close: when the check set by
+  // SetMessageBoxInterrupt returns true (a SIGTERM arrived) or the main window is asked
+  // to close, the box goes away and the cautious answer is returned at once, with
+  // GetLastError saying so; the close request stays queued for the main loop.
   virtual int ShowMessageBox(const std::string& text, const std::string& caption,
                              uint32_t flags) = 0;
+  // The check a shown message box polls (main thread, about every 20 ms); empty: none.
+  // It must stay callable until it is replaced or the platform is destroyed.
+  virtual void SetMessageBoxInterrupt(std::function<bool()> check) { (void)check; }
   virtual bool SetClipboardText(const std::string& text) = 0;
   // Empty when the clipboard holds no text.
   virtual std::string GetClipboardText() = 0;

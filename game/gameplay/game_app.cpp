@@ -20,6 +20,8 @@
 #include "engine/resources/pak/pak_interface.h"
 #include "engine/widgets/widget_manager.h"
 #include "game/gameplay/game_folders.h"
+#include "game/editor/c_editor_screen.h"
+#include "game/editor/placement_editor.h"
 #include "game/levels/c_game.h"
 #include "game/levels/c_game_bonus.h"
 #include "game/scene/data_tables.h"
@@ -138,6 +140,7 @@ GameApp::GameApp(Kivo::Platform& platform, int argc, const char* const* argv)
                                [&](const std::string& key, const std::string& value) {
                                  if (key == "-changedir") dir = value;
                                  switchesOk = ParseLevelSwitch(key, value) && switchesOk;
+                                 switchesOk = ParseEditSwitch(key, value) && switchesOk;
                                });
     if (!switchesOk) return;  // mStartError says which switch
     if (!dir.empty()) {
@@ -187,8 +190,16 @@ GameApp::GameApp(Kivo::Platform& platform, int argc, const char* const* argv)
   mTitle = main->mNameGame + " - " + main->mVersion;
   mRegistryKey = main->mNameGame;
   mProjection = MakeWindowProjection(mWidth, mHeight);
+  if (mLevelSwitch.mLocation > 0 && !mEditScene.empty()) {
+    mStartError = "-edit cannot be combined with -level or -bonus";
+    return;
+  }
   if (mLevelSwitch.mLocation > 0) {
     PrepareLevelSwitch();
+    if (!mStartError.empty()) return;
+  }
+  if (!mEditScene.empty() || !mEditSource.empty()) {
+    PrepareEditSwitch();
     if (!mStartError.empty()) return;
   }
   mDataLoaded = true;
@@ -211,7 +222,7 @@ bool GameApp::ParseLevelSwitch(const std::string& key, const std::string& value)
 }
 
 void GameApp::ApplyCommandLineSwitch(const std::string& key, const std::string& value) {
-  if (key == "-level" || key == "-bonus") return;
+  if (key == "-level" || key == "-bonus" || key == "-edit" || key == "--source" || key == "-source") return;
   KivoAppBase::ApplyCommandLineSwitch(key, value);
 }
 
@@ -225,14 +236,75 @@ void GameApp::PrepareLevelSwitch() {
   }
   // A throwaway save folder with one player at that level: the player's own profile,
   // best times and log are never read or written.
+  MakeThrowawaySaves(scene);  // its player is made once the saves are loaded
+}
+
+bool GameApp::MakeThrowawaySaves(const std::string& why) {
   char pattern[] = "/tmp/kivo-level-XXXXXX";
   const char* dir = mkdtemp(pattern);
   if (dir == nullptr) {
-    mStartError = "cannot make a throwaway save folder in /tmp for " + scene;
-    return;
+    mStartError = "cannot make a throwaway save folder in /tmp for " + why;
+    return false;
   }
   mThrowawayDir = dir;
-  mSaves = Kivo::GameSaves(mThrowawayDir);  // its player is made once the saves are loaded
+  mSaves = Kivo::GameSaves(mThrowawayDir);
+  // Nor are the engine's settings (window mode, volumes, the crash marker) written.
+  SetSettingsReadOnly(true);
+  return true;
+}
+
+// [SECTION] The placement editor (-edit=SCENE --source=DIR)
+
+bool GameApp::ParseEditSwitch(const std::string& key, const std::string& value) {
+  if (key != "-edit" && key != "--source" && key != "-source") return true;
+  if (value.empty()) {
+    mStartError = key + ": give a value, for example -edit=Level11 --source=DIR";
+    return false;
+  }
+  (key == "-edit" ? mEditScene : mEditSource) = value;
+  return true;
+}
+
+void GameApp::PrepareEditSwitch() {
+  if (mEditScene.empty() || mEditSource.empty()) {
+    mStartError = "the placement editor needs both -edit=SCENE and --source=DIR (the folder of JSON sources the "
+                  "game's data is compiled from)";
+    return;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(mEditSource, ec)) {
+    mStartError = "--source=" + mEditSource + ": no such folder of sources";
+    return;
+  }
+  auto editor = std::make_unique<PlacementEditor>();
+  std::string error;
+  if (!editor->Open(mEditSource, mEditScene, error)) {
+    mStartError = "-edit=" + mEditScene + ": " + error;
+    return;
+  }
+  if (!SceneExists(mEditScene)) {
+    mStartError = "-edit=" + mEditScene + ": the game's data has no scene \"" + mEditScene + "\"; compile " +
+                  mEditSource + " into its data folder first";
+    return;
+  }
+  mPendingEditor = std::move(editor);
+  MakeThrowawaySaves("the placement editor");
+}
+
+CEditorScreen* GameApp::GetEditorScreen() const {
+  return mEditScene.empty() ? nullptr : dynamic_cast<CEditorScreen*>(mScreens[SCREEN_LEVEL]);
+}
+
+bool GameApp::ConfirmClose() {
+  CEditorScreen* editor = GetEditorScreen();
+  if (editor == nullptr) return true;
+  if (IsCloseSignalled()) {
+    if (editor->Editor().IsModified())
+      fprintf(stderr, "kivo: the placement editor ends on a signal; unsaved changes to %s are not written\n",
+              mEditScene.c_str());
+    return true;
+  }
+  return editor->ConfirmQuit();
 }
 
 void GameApp::AddLevelSwitchPlayer() {
@@ -357,7 +429,7 @@ void GameApp::Initialize() {
     SetMusicVolume(player->musicVolume);
     SetSfxVolume(player->soundVolume);
   } else {
-    mFullScreen = true;
+    mFullScreen = mEditScene.empty();  // the placement editor opens in a window
     mCustomCursor = true;
     SetMusicVolume(0.5);
     SetSfxVolume(0.7);
@@ -414,7 +486,9 @@ void GameApp::LoadingThreadBody() {
   }
   mLevelsPerLocation = std::move(levels);
 
-  PreloadImages(0.2f, 0.4f);
+  // A run straight into a level or the editor loads that scene's images when it is
+  // built; the menus' and other levels' images load on demand if they are ever shown.
+  if (!IsQuickStart()) PreloadImages(0.2f, 0.4f);
   SetLoadingValue(0.5f);
   SetLoadingValue(0.55f);
 
@@ -464,8 +538,10 @@ void GameApp::OnLoadingFinished() {
   }
   SetCustomCursors(mCustomCursor);
   SetLoadingState(LOADING_FINISHED);
-  if (mLevelSwitch.mLocation > 0) {
-    // Straight into the level, past the loading screen's "click here" and the menus.
+  if (mLevelSwitch.mLocation > 0 || mPendingEditor != nullptr) {
+    // Straight into the level (or the editor), past the loading screen's "click here"
+    // and the menus, without fading the loading screen out first.
+    if (mFade != nullptr) mFade->mFadeAlpha = 255;
     RequestTransition(SCREEN_LEVEL, SCREEN_LOADING, 0);
   }
 }
@@ -519,7 +595,14 @@ void GameApp::SwitchScreen(int newSlot, int closeSlot, int param) {
   if (newSlot < 0 || newSlot >= kScreenSlotCount) newSlot = SCREEN_MAIN_MENU;
   if (mScreens[static_cast<size_t>(newSlot)] == nullptr) {
     CBaseMenu* screen = nullptr;
-    if (newSlot == SCREEN_LEVEL) {
+    if (newSlot == SCREEN_LEVEL && mPendingEditor != nullptr) {
+      char cwd[4096];
+      const std::string gameDir = getcwd(cwd, sizeof(cwd)) != nullptr ? std::string(cwd) : std::string(".");
+      auto* editor = new CEditorScreen(*this, std::move(*mPendingEditor), gameDir + "/data", gameDir);
+      mPendingEditor.reset();
+      if (!editor->IsUsable()) fprintf(stderr, "kivo: -edit=%s: %s\n", mEditScene.c_str(), editor->StartError().c_str());
+      screen = editor;
+    } else if (newSlot == SCREEN_LEVEL) {
       if (StartLevel()) {
         // StartLevel fills the slot; it is filled again below, with the widget added.
         screen = mScreens[SCREEN_LEVEL];

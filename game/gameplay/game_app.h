@@ -34,7 +34,9 @@
 #include "game/screens/game_services.h"
 
 class CBaseMenu;
+class CEditorScreen;
 class CFade;
+class PlacementEditor;
 class sObjMain;
 
 inline constexpr int kMusicTrackCount = 4;
@@ -100,9 +102,14 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource, public GameServ
   // restart. Changes to "Main" (resolution, names, level counts), fonts and sounds need a
   // restart. Tables that do not read leave everything as it was, with a message.
   void ReloadContent() override;
-  // "-level" and "-bonus" are the game's own (read by the constructor); the rest go to
-  // the engine.
+  // "-level", "-bonus", "-edit" and "--source" are the game's own (read by the
+  // constructor); the rest go to the engine.
   void ApplyCommandLineSwitch(const std::string& key, const std::string& value) override;
+  // The placement editor asks about unsaved changes before the window closes; a close
+  // from a SIGTERM is never held up (unsaved changes are then listed on stderr).
+  bool ConfirmClose() override;
+  // The placement editor's screen while "-edit" runs and it is showing; else null.
+  CEditorScreen* GetEditorScreen() const;
   // One line about a fault in the game's content ("content fault: ..."), on stderr and
   // appended to the game log. Main thread or loading thread (start-up only).
   void ReportContentFault(const std::string& line);
@@ -199,6 +206,17 @@ class GameApp : public Kivo::KivoAppBase, public GameFontSource, public GameServ
   };
   LevelSwitch mLevelSwitch;
   std::string mThrowawayDir;
+  // "-edit=SCENE --source=DIR": the placement editor on SCENE of the sources in DIR
+  // (game/editor), opened by the constructor, shown after loading in slot SCREEN_LEVEL.
+  // Like -level it runs with a throwaway profile.
+  std::string mEditScene, mEditSource;
+  std::unique_ptr<PlacementEditor> mPendingEditor;  // owned until the screen takes it
+  bool ParseEditSwitch(const std::string& key, const std::string& value);
+  // -level, -bonus or -edit: no image preloading, no fade out of the loading screen.
+  // Fixed by the constructor (read by the loading thread too).
+  bool IsQuickStart() const { return mLevelSwitch.mLocation > 0 || !mEditScene.empty(); }
+  void PrepareEditSwitch();
+  bool MakeThrowawaySaves(const std::string& why);
   bool ParseLevelSwitch(const std::string& key, const std::string& value);
   void PrepareLevelSwitch();
   void AddLevelSwitchPlayer();

@@ -227,6 +227,9 @@ TEST_F(GameProcessTest, LevelSwitchStartsThatLevelWithAThrowawayProfile) {
     const std::string saves = dir.File("share/Kivo/Lantern Trail/");
     for (const char* file : {"profile.dat", "data.dat", "game.log"})
       EXPECT_NE(access((saves + file).c_str(), F_OK), 0) << file << " in the player's save folder";
+    // Nor the engine's settings (user.reg: window mode, volumes, the crash marker).
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.File("config")))
+      EXPECT_FALSE(entry.is_regular_file()) << "settings written: " << entry.path();
   }
 }
 

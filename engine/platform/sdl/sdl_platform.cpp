@@ -7,14 +7,24 @@
 #include <X11/Xatom.h>
 #endif
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "engine/base/paths.h"
 #include "engine/platform/hand_cursors.h"
+#include "engine/platform/sdl/message_box_layout.h"
 #include "engine/platform/sdl/sdl_key_map.h"
 #include "engine/platform/url_launcher.h"
+
+extern char** environ;  // the process environment, handed to the message box helper
 
 namespace Kivo {
 
@@ -48,7 +58,11 @@ std::unique_ptr<Platform> CreateSystemPlatform(const std::string& codePage, std:
   return platform;
 }
 
-SdlPlatform::SdlPlatform(const std::string& codePage) : mCodePage(codePage) {}
+
+SdlPlatform::SdlPlatform(const std::string& codePage) : mCodePage(codePage) {
+  const std::string folder = RunningExecutableFolder();
+  if (!folder.empty()) mMessageBoxHelper = folder + "kivo-message-box";  // installed beside the game
+}
 
 SdlPlatform::~SdlPlatform() {
   DestroyMainWindow();
@@ -683,50 +697,101 @@ void SdlPlatform::ReleaseCursors() {
 
 // [SECTION] Desktop services
 
+
+void SdlPlatform::SetMessageBoxInterrupt(std::function<bool()> check) {
+  mMessageBoxInterrupt = std::move(check);
+}
+
+bool SdlPlatform::MessageBoxInterrupted() {
+  if (mMessageBoxInterrupt && mMessageBoxInterrupt()) return true;
+  if (!mInitialized) return false;
+  // Only looked at: the close stays queued for the main loop's PollMessage.
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+  SDL_Event events[64];
+  const int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  for (int i = 0; i < count; ++i) {
+    if (events[i].window.event == SDL_WINDOWEVENT_CLOSE && events[i].window.windowID == mWindowId)
+      return true;
+  }
+  return false;
+}
+
+int SdlPlatform::RunMessageBoxHelper(const std::string& utfText, const std::string& utfCaption,
+                                     uint32_t flags, bool* interrupted) {
+  *interrupted = false;
+  const std::string flagText = std::to_string(flags);
+  const char* argv[] = {mMessageBoxHelper.c_str(), flagText.c_str(), utfCaption.c_str(), utfText.c_str(),
+                        nullptr};
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // A group of its own: SDL may show the box from a child of the helper, and the whole
+  // group goes when the box must close. The game's blocked signals are not inherited.
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], nullptr, &attr, const_cast<char* const*>(argv), environ);
+  posix_spawnattr_destroy(&attr);
+  if (spawned != 0) {
+    Fail("cannot start " + mMessageBoxHelper + ": " + std::strerror(spawned));
+    return 0;
+  }
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+    if (done < 0 && errno != EINTR) return 0;
+    if (MessageBoxInterrupted()) {
+      *interrupted = true;
+      kill(-pid, SIGTERM);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return 0;
+    }
+    SDL_Delay(20);
+  }
+}
+
 int SdlPlatform::ShowMessageBox(const std::string& text, const std::string& caption,
                                 uint32_t flags) {
-  std::string utfText = mCodePage.ToUtf8Dropping(text);
-  std::string utfCaption = mCodePage.ToUtf8Dropping(caption);
-  std::vector<SDL_MessageBoxButtonData> buttons;
-  const auto returnKey = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-  const auto escapeKey = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-  int fallback = IDCANCEL;
-  switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-      buttons = {{returnKey, IDOK, "OK"}, {escapeKey, IDCANCEL, "Cancel"}};
-      break;
-    case MB_YESNOCANCEL:
-      buttons = {{returnKey, IDYES, "Yes"}, {0, IDNO, "No"}, {escapeKey, IDCANCEL, "Cancel"}};
-      break;
-    case MB_YESNO:
-      buttons = {{returnKey, IDYES, "Yes"}, {escapeKey, IDNO, "No"}};
-      fallback = IDNO;
-      break;
-    case MB_RETRYCANCEL:
-      buttons = {{returnKey, IDRETRY, "Retry"}, {escapeKey, IDCANCEL, "Cancel"}};
-      break;
-    default:
-      buttons = {{returnKey | escapeKey, IDOK, "OK"}};
-      fallback = IDOK;
-      break;
+  const std::string utfText = mCodePage.ToUtf8Dropping(text);
+  const std::string utfCaption = mCodePage.ToUtf8Dropping(caption);
+  MessageBoxLayout layout = LayoutMessageBox(flags);
+  const char* driver = mInitialized ? SDL_GetCurrentVideoDriver() : nullptr;
+  const bool onDesktop =
+      driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+  if (MessageBoxInterrupted()) {
+    // The game is closing: nobody is asked any more.
+    std::fprintf(stderr, "%s: %s\n", utfCaption.c_str(), utfText.c_str());
+    Fail("the message box was not shown: the game is closing");
+    return layout.mFallback;
   }
-  Uint32 kind = SDL_MESSAGEBOX_INFORMATION;
-  uint32_t icon = flags & MB_ICONMASK;
-  if (icon == MB_ICONERROR) kind = SDL_MESSAGEBOX_ERROR;
-  if (icon == MB_ICONWARNING) kind = SDL_MESSAGEBOX_WARNING;
-  SDL_MessageBoxData data{};
-  data.flags = kind;
-  data.window = mWindow;
-  data.title = utfCaption.c_str();
-  data.message = utfText.c_str();
-  data.numbuttons = static_cast<int>(buttons.size());
-  data.buttons = buttons.data();
   int pressed = -1;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) {
-    // No way to ask (headless, or the box was closed): the text still reaches
+  if (onDesktop && !mMessageBoxHelper.empty() && access(mMessageBoxHelper.c_str(), X_OK) == 0) {
+    // Shown by a process of its own while this one keeps watching for a close.
+    bool interrupted = false;
+    pressed = RunMessageBoxHelper(utfText, utfCaption, flags, &interrupted);
+    if (interrupted) Fail("the message box was closed: the game is closing");
+    if (pressed <= 0) pressed = -1;
+  } else {
+    // Headless drivers answer at once; without the helper the box blocks as SDL's does.
+    SDL_MessageBoxData data{};
+    data.flags = layout.mKind;
+    data.window = mWindow;
+    data.title = utfCaption.c_str();
+    data.message = utfText.c_str();
+    data.numbuttons = static_cast<int>(layout.mButtons.size());
+    data.buttons = layout.mButtons.data();
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) pressed = -1;
+  }
+  if (pressed < 0) {
+    // No way to ask (headless, closed, or the game is closing): the text still reaches
     // whoever runs us, and the answer is the cautious one.
     std::fprintf(stderr, "%s: %s\n", utfCaption.c_str(), utfText.c_str());
-    return fallback;
+    return layout.mFallback;
   }
   return pressed;
 }

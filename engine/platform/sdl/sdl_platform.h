@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -88,8 +89,15 @@ class SdlPlatform : public Platform {
   bool IsCursorInWindow() const override;
   void ShowCursorNumber(int cursorNumber) override;
   bool ShowCursorImage(const uint32_t* argb, int width, int height, int hotX, int hotY) override;
+  // On a desktop (x11, wayland) the box is shown by the helper program, so that a SIGTERM
+  // (through SetMessageBoxInterrupt) or the main window's close ends it; on headless
+  // drivers SDL answers at once.
   int ShowMessageBox(const std::string& text, const std::string& caption,
                      uint32_t flags) override;
+  void SetMessageBoxInterrupt(std::function<bool()> check) override;
+  // The kivo-message-box program (default: beside the running executable). When it is
+  // missing a box blocks the process until answered, as SDL's own does.
+  void SetMessageBoxHelper(const std::string& path) { mMessageBoxHelper = path; }
   bool SetClipboardText(const std::string& text) override;
   std::string GetClipboardText() override;
   bool OpenUrl(const std::string& url) override;
@@ -112,6 +120,12 @@ class SdlPlatform : public Platform {
   // A size seen in an event: cached, and WM_SIZE queued when it differs from the cache.
   void OnClientSizeSeen(Point size);
   void ApplyIcon();
+  // True when the interrupt check fires or a close of the main window is queued.
+  bool MessageBoxInterrupted();
+  // Runs the helper and waits for it: the button id, or 0 when no answer came
+  // (*interrupted: the box was closed because the game is closing).
+  int RunMessageBoxHelper(const std::string& utfText, const std::string& utfCaption, uint32_t flags,
+                          bool* interrupted);
   struct X11Window {
     _XDisplay* mDisplay = nullptr;  // not owned (SDL's connection)
     unsigned long mWindow = 0;
@@ -136,6 +150,8 @@ class SdlPlatform : public Platform {
   SDL_Cursor* mImageCursor = nullptr;   // owned
   std::string mUrlOpener = "xdg-open";
   std::string mAppId;
+  std::string mMessageBoxHelper;           // see SetMessageBoxHelper
+  std::function<bool()> mMessageBoxInterrupt;  // see SetMessageBoxInterrupt
   int mWindowedX = 0;  // client origin before full screen, desktop px
   int mWindowedY = 0;
   bool mKeys[256] = {};

@@ -16,9 +16,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,8 +125,8 @@ class PrivateXServer {
 class SdlPlatformX11Test : public ::testing::Test {
  protected:
   void StartOn(bool withWindowManager) {
-    if (!OnPath("Xvfb") || !OnPath("xdotool") || (withWindowManager && (!OnPath("openbox") || !OnPath("xprop"))))
-      GTEST_SKIP() << "needs Xvfb, xdotool" << (withWindowManager ? ", openbox and xprop" : "")
+    if (!OnPath("Xvfb") || !OnPath("xdotool") || !OnPath("xwininfo") || (withWindowManager && (!OnPath("openbox") || !OnPath("xprop"))))
+      GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo" << (withWindowManager ? ", openbox and xprop" : "")
                    << " (scripts/setup-deps)";
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0)
       GTEST_SKIP() << "SDL video already runs on another driver in this process";
@@ -281,6 +283,80 @@ TEST_F(SdlPlatformX11Test, AWindowManagersFrameDoesNotMoveARememberedPosition) {
     desc.mX = position.mX;
     desc.mY = position.mY;
   }
+}
+
+std::atomic<bool> gTerminationSeen{false};
+void OnTermination(int) { gTerminationSeen.store(true); }
+
+// A box that is up ends with the cautious answer when the game is told to close: by a
+// SIGTERM (which the game's handler turns into the interrupt check) or by a close of the
+// main window, which stays queued for the main loop. The box's own window is gone after.
+TEST_F(SdlPlatformX11Test, AMessageBoxEndsWithTheCautiousAnswerOnSigtermOrWindowClose) {
+  StartOn(false);
+  ASSERT_TRUE(Open(320, 240));
+  mPlatform.ShowMainWindow(ShowCommand::kShow);
+  struct sigaction action {}, previous{};
+  action.sa_handler = OnTermination;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGTERM, &action, &previous), 0);
+  mPlatform.SetMessageBoxInterrupt([] { return gTerminationSeen.load(); });
+  ASSERT_EQ(access(KIVO_MESSAGE_BOX_HELPER, X_OK), 0) << "build kivo-message-box first";
+  mPlatform.SetMessageBoxHelper(KIVO_MESSAGE_BOX_HELPER);
+  const uint32_t windowId = SDL_GetWindowID(mPlatform.GetSdlWindow());
+
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    int cautious;
+    bool closeQueued;  // a WM_CLOSE reaches the main loop afterwards
+    std::function<void()> close;
+  };
+  const Case cases[] = {
+      {"SIGTERM", MB_YESNO, IDNO, false, [] { kill(getpid(), SIGTERM); }},
+      {"window close", MB_OK | MB_ICONERROR, IDOK, true,
+       [windowId] {
+         SDL_Event event{};
+         event.type = SDL_WINDOWEVENT;
+         event.window.event = SDL_WINDOWEVENT_CLOSE;
+         event.window.windowID = windowId;
+         SDL_PushEvent(&event);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gTerminationSeen.store(false);
+    mMessages.clear();
+    const std::string caption = std::string("Kivo box test ") + c.name;
+    std::atomic<bool> boxSeen{false};
+    // A window of that name among the server's windows (the caption has no quote).
+    const std::string boxOnScreen = "xwininfo -root -tree | grep -qF '\"" + caption + "\"'";
+    std::thread closer([&] {
+      // Waits for the box's window to be mapped, then asks the game to close.
+      for (int i = 0; i < 200 && !boxSeen.load(); ++i) {
+        if (RunProgram({"sh", "-c", boxOnScreen}, mServer.Display()) == 0)
+          boxSeen.store(true);
+        else
+          std::this_thread::sleep_for(50ms);
+      }
+      c.close();
+    });
+    const int answer = mPlatform.ShowMessageBox("Still there?", caption, c.flags);
+    closer.join();
+    EXPECT_TRUE(boxSeen.load()) << "the box never appeared on the X server";
+    EXPECT_EQ(answer, c.cautious) << "got " << answer << ", expected the cautious answer " << c.cautious;
+    EXPECT_NE(mPlatform.GetLastError().find("closing"), std::string::npos)
+        << "last error: " << mPlatform.GetLastError();
+    EXPECT_NE(RunProgram({"sh", "-c", boxOnScreen}, mServer.Display()), 0)
+        << "the box is still on the screen";
+    bool closeSeen = false;
+    PollUntil([&] {
+      for (const PlatformMessage& m : mMessages) closeSeen = closeSeen || m.mMessage == WM_CLOSE;
+      return closeSeen;
+    }, 500ms);
+    EXPECT_EQ(closeSeen, c.closeQueued) << "the main loop " << (closeSeen ? "got" : "did not get") << " a WM_CLOSE";
+  }
+  mPlatform.SetMessageBoxInterrupt(nullptr);
+  sigaction(SIGTERM, &previous, nullptr);
 }
 
 }  // namespace
