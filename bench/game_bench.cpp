@@ -325,13 +325,9 @@ void ScreenFrame(benchmark::State& state, Screen screen) {
       benchmark::Counter(ProcessCpuMs() - cpuStart, benchmark::Counter::kAvgIterations);
 }
 
-void StillSecond(benchmark::State& state, Screen screen) {
-  GameSession session;
-  if (!Prepare(session, screen)) {
-    state.SkipWithError(session.Error().c_str());
-    return;
-  }
-  BenchGameApp& app = session.App();
+// One second of wall time of the real loop per iteration: the process's CPU time per
+// wall time (core_share) and the frames presented per second.
+void MeasureStillSeconds(benchmark::State& state, BenchGameApp& app) {
   double cpuMs = 0, wallMs = 0;
   int presentsBefore = app.GetDrawCount();
   for (auto _ : state) {
@@ -348,6 +344,15 @@ void StillSecond(benchmark::State& state, Screen screen) {
   state.counters["presents_per_s"] = (app.GetDrawCount() - presentsBefore) * 1e3 / wallMs;
 }
 
+void StillSecond(benchmark::State& state, Screen screen) {
+  GameSession session;
+  if (!Prepare(session, screen)) {
+    state.SkipWithError(session.Error().c_str());
+    return;
+  }
+  MeasureStillSeconds(state, session.App());
+}
+
 // One second of the real loop per iteration after the screen's passing effects ended.
 void StillSettled(benchmark::State& state, Screen screen, bool partial) {
   GameSession session;
@@ -358,20 +363,7 @@ void StillSettled(benchmark::State& state, Screen screen, bool partial) {
   BenchGameApp& app = session.App();
   app.GetWidgetManager()->SetPartialRedraw(partial);
   session.RunUntil([] { return GetParticleSystem().GetLiveCount() == 0; }, std::chrono::seconds(10));
-  double cpuMs = 0, wallMs = 0;
-  int presentsBefore = app.GetDrawCount();
-  for (auto _ : state) {
-    double cpuStart = ProcessCpuMs();
-    auto start = std::chrono::steady_clock::now();
-    auto end = start + std::chrono::seconds(1);
-    while (std::chrono::steady_clock::now() < end) app.UpdateApp();
-    std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - start;
-    state.SetIterationTime(wall.count() / 1e3);
-    cpuMs += ProcessCpuMs() - cpuStart;
-    wallMs += wall.count();
-  }
-  state.counters["core_share"] = cpuMs / wallMs;
-  state.counters["presents_per_s"] = (app.GetDrawCount() - presentsBefore) * 1e3 / wallMs;
+  MeasureStillSeconds(state, app);
 }
 
 // [SECTION] Raw-GL anchor of a level frame

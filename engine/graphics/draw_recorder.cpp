@@ -277,6 +277,10 @@ void DrawRecorder::FillSpans(const Span* spans, int count, const Color& color, i
   if (spans == nullptr || count <= 0) return;
   Key key = Begin(kSpans);
   key << count << color << drawMode;
+  AddSpans(key, spans, count);
+}
+
+void DrawRecorder::AddSpans(Key& key, const Span* spans, int count) {
   Rect bounds;
   bool first = true;
   for (int i = 0; i < count; ++i) {
@@ -297,16 +301,7 @@ void DrawRecorder::FillSpansWithCoverage(const Span* spans, int count, const Col
   key << count << color << drawMode << coverX << coverY << coverWidth << coverHeight;
   if (coverage != nullptr && coverWidth > 0 && coverHeight > 0)
     key.Bytes(coverage, static_cast<size_t>(coverWidth) * static_cast<size_t>(coverHeight));
-  Rect bounds;
-  bool first = true;
-  for (int i = 0; i < count; ++i) {
-    key << spans[i].mY << spans[i].mX << spans[i].mWidth;
-    const Rect row(spans[i].mX, spans[i].mY, spans[i].mWidth, 1);
-    if (Empty(row)) continue;
-    bounds = first ? row : Union(bounds, row);
-    first = false;
-  }
-  if (!first) Add(key, bounds);
+  AddSpans(key, spans, count);
 }
 
 void DrawRecorder::Blt(Image* source, int x, int y, const Rect& srcRect, const Color& color,

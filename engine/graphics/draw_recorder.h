@@ -121,6 +121,8 @@ class DrawRecorder : public Image {
   Key Begin(int kind) const;
   // Keeps the entry when bounds (clipped to the device) is not empty.
   void Add(const Key& key, const Rect& bounds, Image* source = nullptr);
+  // Adds the spans to the key and keeps the entry over their bounds.
+  void AddSpans(Key& key, const Span* spans, int count);
   // The device px a set of points covers, widened by `margin` px on every side.
   static Rect PointBounds(const float* xs, const float* ys, int count, int margin);
   // Renderer px of a perspective vertex; false when it lies behind the eye.

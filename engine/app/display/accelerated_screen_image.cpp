@@ -14,6 +14,16 @@ AcceleratedScreenImage::AcceleratedScreenImage(ImageHost* host, NativeDisplay* d
     : DDImage(host, display), mD3D(d3d), mDevice(device), mDrawBuffer(drawBuffer) {}
 
 bool AcceleratedScreenImage::SetPixelScissor(const Rect* rect) {
+  if (rect == nullptr) {
+    // Lifted on the device whatever happened meanwhile (acceleration may have been
+    // turned off during the draw).
+    if (mScissorOn && mDevice) {
+      mD3D->EndScene();
+      mDevice->SetScissor(nullptr);
+    }
+    mScissorOn = false;
+    return Accelerated() && mDevice;
+  }
   if (!Accelerated() || !mDevice) {
     mScissorOn = false;
     return false;
@@ -22,11 +32,6 @@ bool AcceleratedScreenImage::SetPixelScissor(const Rect* rect) {
   if (!mDevice->BindRenderTarget(mDrawBuffer)) {
     mScissorOn = false;
     return false;
-  }
-  if (rect == nullptr) {
-    mDevice->SetScissor(nullptr);
-    mScissorOn = false;
-    return true;
   }
   mScissor = rect->Intersection(Rect(0, 0, mWidth, mHeight));
   mDevice->SetScissor(&mScissor);
