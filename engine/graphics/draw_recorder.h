@@ -108,7 +108,9 @@ class DrawRecorder : public Image {
       Bytes(&value, sizeof(value));
       return *this;
     }
+    // An image adds its address, serial, size, cell grid and pixel version.
     Key& operator<<(const Image* image);
+    Key& operator<<(Image* image) { return *this << static_cast<const Image*>(image); }
     Key& operator<<(const Color& color);
     Key& operator<<(const Rect& rect);
     uint64_t Value() const { return mValue; }
