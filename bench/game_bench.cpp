@@ -11,6 +11,20 @@
 //   Game/StillSecond/<screen>   one second of wall time of the real main loop with nothing
 //                               happening: "core_share" is process CPU time per wall time
 //                               (1.0 = a whole core; the GL driver's threads count).
+//   Game/StillSettled/<screen>/<partial|whole>
+//                               the same once the screen's passing effects are over (the
+//                               level's opening particle shower, up to 10 s), with the
+//                               widget manager's partial redraw on or off: what a player
+//                               resting the pointer costs, and what redrawing whole cost.
+//   Game/LevelFrame/Level11/ratio
+//                               one whole frame of level 1-1 through the engine (tree
+//                               marked dirty, drawn, GL finished; no present) against a
+//                               plain GL loop drawing the same quads (each operation the
+//                               frame draws, as a textured rectangle over its bounds, with
+//                               the same source images): kivo_ms, rawgl_ms and
+//                               ratio = raw time / engine time (1 = no overhead).
+//   Game/PeakMemory/EveryLevel  every level started once in turn (a few updates each):
+//                               the process's peak resident memory, MB.
 // Screens: loading, main menu, map, a plain level (1-1), a mirror level (2-1), a dark
 // level (2-2), the swap (1-4), rotation (2-3) and cards (3-2) bonus games, and the goal
 // dialog over level 1-1. A case without content or without SDL video is skipped with the
@@ -28,8 +42,17 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <unordered_map>
+#include <vector>
 
+#include "engine/app/display/d3d_interface.h"
+#include "engine/app/display/dd_interface.h"
 #include "engine/audio/music_interface.h"
+#include "engine/graphics/draw_recorder.h"
+#include "engine/graphics/graphics.h"
+#include "engine/graphics/memory_image.h"
+#include "engine/platform/gl/gl_device.h"
+#include "engine/platform/gl/gl_reference_sprites.h"
 #include "engine/audio/sound_manager.h"
 #include "engine/platform/registry_store.h"
 #include "engine/platform/sdl/sdl_platform.h"
@@ -37,6 +60,7 @@
 #include "game/gameplay/game_app.h"
 #include "game/levels/c_level_screen.h"
 #include "game/persistence/player_profiles.h"
+#include "game/scene/particle_system.h"
 #include "game/screens/c_base_menu.h"
 #include "game/screens/c_fade.h"
 
@@ -301,13 +325,9 @@ void ScreenFrame(benchmark::State& state, Screen screen) {
       benchmark::Counter(ProcessCpuMs() - cpuStart, benchmark::Counter::kAvgIterations);
 }
 
-void StillSecond(benchmark::State& state, Screen screen) {
-  GameSession session;
-  if (!Prepare(session, screen)) {
-    state.SkipWithError(session.Error().c_str());
-    return;
-  }
-  BenchGameApp& app = session.App();
+// One second of wall time of the real loop per iteration: the process's CPU time per
+// wall time (core_share) and the frames presented per second.
+void MeasureStillSeconds(benchmark::State& state, BenchGameApp& app) {
   double cpuMs = 0, wallMs = 0;
   int presentsBefore = app.GetDrawCount();
   for (auto _ : state) {
@@ -324,10 +344,185 @@ void StillSecond(benchmark::State& state, Screen screen) {
   state.counters["presents_per_s"] = (app.GetDrawCount() - presentsBefore) * 1e3 / wallMs;
 }
 
-// Registers the three families for every screen.
+void StillSecond(benchmark::State& state, Screen screen) {
+  GameSession session;
+  if (!Prepare(session, screen)) {
+    state.SkipWithError(session.Error().c_str());
+    return;
+  }
+  MeasureStillSeconds(state, session.App());
+}
+
+// One second of the real loop per iteration after the screen's passing effects ended.
+void StillSettled(benchmark::State& state, Screen screen, bool partial) {
+  GameSession session;
+  if (!Prepare(session, screen)) {
+    state.SkipWithError(session.Error().c_str());
+    return;
+  }
+  BenchGameApp& app = session.App();
+  app.GetWidgetManager()->SetPartialRedraw(partial);
+  session.RunUntil([] { return GetParticleSystem().GetLiveCount() == 0; }, std::chrono::seconds(10));
+  MeasureStillSeconds(state, app);
+}
+
+// [SECTION] Raw-GL anchor of a level frame
+
+// The frame level 1-1 draws, as the plain loop draws it: one textured rectangle per
+// drawing operation with a source image, over the operation's bounds.
+class RawLevelFrame {
+ public:
+  explicit RawLevelFrame(GlDevice& device) : mRaw(device) {}
+
+  bool Load(WidgetManager& manager, Image& screen, std::string* error) {
+    DrawRecorder recorder(screen.mWidth, screen.mHeight, screen.IsScreen3D());
+    {
+      Graphics g(&recorder);
+      for (Widget* w : manager.mWidgets) {
+        if (!w->mVisible) continue;
+        Graphics widgetG(g);
+        widgetG.Translate(w->mX, w->mY);
+        w->Draw(&widgetG);
+      }
+    }
+    std::unordered_map<Image*, int> index;
+    std::vector<const uint32_t*> images;
+    std::vector<int> widths, heights;
+    for (const DrawRecorder::Entry& e : recorder.GetEntries()) {
+      auto* memory = dynamic_cast<MemoryImage*>(e.mSource);
+      if (memory == nullptr || memory->GetBits() == nullptr) continue;
+      auto it = index.find(memory);
+      if (it == index.end()) {
+        it = index.emplace(memory, static_cast<int>(images.size())).first;
+        images.push_back(memory->GetBits());
+        widths.push_back(memory->mWidth);
+        heights.push_back(memory->mHeight);
+      }
+      GlReferenceSprites::Sprite sprite;
+      sprite.mImage = it->second;
+      sprite.mX = static_cast<float>(e.mBounds.mX);
+      sprite.mY = static_cast<float>(e.mBounds.mY);
+      sprite.mWidth = static_cast<float>(e.mBounds.mWidth);
+      sprite.mHeight = static_cast<float>(e.mBounds.mHeight);
+      mFrame.push_back(sprite);
+    }
+    if (mFrame.empty()) {
+      *error = "the level frame drew no images";
+      return false;
+    }
+    return mRaw.Load(images, widths, heights, error);
+  }
+  void DrawFrame(int width, int height) { mRaw.DrawFrame(mFrame, width, height); }
+  size_t QuadCount() const { return mFrame.size(); }
+
+ private:
+  GlReferenceSprites mRaw;
+  std::vector<GlReferenceSprites::Sprite> mFrame;
+};
+
+void LevelFrameRatio(benchmark::State& state) {
+  GameSession session;
+  if (!Prepare(session, Screen::kPlain)) {
+    state.SkipWithError(session.Error().c_str());
+    return;
+  }
+  BenchGameApp& app = session.App();
+  session.RunUntil([] { return GetParticleSystem().GetLiveCount() == 0; }, std::chrono::seconds(10));
+  DDInterface* display = app.GetDisplay();
+  D3DInterface* d3d = display != nullptr ? display->GetD3D() : nullptr;
+  GlDevice* device = d3d != nullptr ? d3d->GetDevice() : nullptr;
+  Image* screen = app.GetWidgetManager()->mImage;
+  if (device == nullptr || screen == nullptr) {
+    state.SkipWithError("the display is not accelerated");
+    return;
+  }
+  WidgetManager* manager = app.GetWidgetManager();
+  RawLevelFrame raw(*device);
+  std::string error;
+  if (!raw.Load(*manager, *screen, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration kivoTime{}, rawTime{};
+  for (auto _ : state) {
+    Clock::time_point t0 = Clock::now();
+    manager->MarkTreeDirty();
+    manager->DrawScreen();
+    d3d->EndScene();
+    device->Finish();
+    Clock::time_point t1 = Clock::now();
+    d3d->BeginScene();  // binds the draw buffer
+    d3d->EndScene();
+    raw.DrawFrame(screen->mWidth, screen->mHeight);  // ends with glFinish
+    Clock::time_point t2 = Clock::now();
+    kivoTime += t1 - t0;
+    rawTime += t2 - t1;
+  }
+  const double frames = static_cast<double>(state.iterations());
+  const double kivoMs = std::chrono::duration<double, std::milli>(kivoTime).count() / frames;
+  const double rawMs = std::chrono::duration<double, std::milli>(rawTime).count() / frames;
+  state.counters["kivo_ms"] = kivoMs;
+  state.counters["rawgl_ms"] = rawMs;
+  if (kivoMs > 0) state.counters["ratio"] = rawMs / kivoMs;
+  state.counters["quads"] = static_cast<double>(raw.QuadCount());
+  manager->MarkTreeDirty();  // the raw loop drew over the frame
+}
+BENCHMARK(LevelFrameRatio)->Name("Game/LevelFrame/Level11/ratio")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// [SECTION] Memory
+
+// Peak resident memory of the process, MB (Linux reports kB).
+double PeakResidentMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void PeakMemoryEveryLevel(benchmark::State& state) {
+  for (auto _ : state) {
+    GameSession session;
+    if (!session.Start() || !session.WaitForContinue()) {
+      state.SkipWithError(session.Error().c_str());
+      return;
+    }
+    BenchGameApp& app = session.App();
+    PlayerProfiles& profiles = app.Saves().Profiles();
+    if (!profiles.CreatePlayer("Bench", false, false)) profiles.SelectPlayer("Bench");
+    if (profiles.CurrentPlayer() == nullptr) {
+      state.SkipWithError("no player");
+      return;
+    }
+    int played = 0;
+    const std::vector<int> levels = app.GetLevelsPerLocation();
+    int from = SCREEN_LOADING;
+    for (size_t location = 0; location < levels.size(); ++location) {
+      for (int level = 0; level < levels[location]; ++level) {
+        profiles.CurrentPlayer()->location = static_cast<int>(location);
+        profiles.CurrentPlayer()->level = level;
+        app.SwitchScreen(SCREEN_LEVEL, from, 0);
+        from = SCREEN_LEVEL;
+        // Played without the goal dialog (it would outlive the level it points at).
+        if (auto* screen = dynamic_cast<CLevelScreen*>(app.GetScreen(SCREEN_LEVEL)))
+          screen->mLevelState = CLevelScreen::kPlaying;
+        for (int i = 0; i < 20; ++i) app.UpdateApp();
+        played++;
+      }
+    }
+    state.counters["levels"] = played;
+    state.counters["peak_rss_mb"] = PeakResidentMb();
+  }
+}
+BENCHMARK(PeakMemoryEveryLevel)->Name("Game/PeakMemory/EveryLevel")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Registers the screen families for every screen.
 int RegisterScreens() {
   for (const ScreenCase& c : kScreens) {
     std::string name = c.name;
+    benchmark::RegisterBenchmark(("Game/StillSettled/" + name + "/partial").c_str(), StillSettled, c.screen, true)
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark(("Game/StillSettled/" + name + "/whole").c_str(), StillSettled, c.screen, false)
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark(("Game/Update/" + name).c_str(), ScreenUpdate, c.screen)
         ->Unit(benchmark::kMicrosecond)->MinTime(0.5);
     benchmark::RegisterBenchmark(("Game/Frame/" + name).c_str(), ScreenFrame, c.screen)

@@ -154,6 +154,8 @@ bool KivoAppBase::WriteImageDumpNow() {
 bool KivoAppBase::DrawDeveloperOverlay(bool treeDrew) {
   MemoryImage* screen = GetScreenImage();
   if (screen == nullptr) return false;
+  // Drawn over the tree's frame: the next frame redraws it whole.
+  mWidgetManager->ForgetDrawnFrame();
   std::string text = mOverlay.mText;
   if (mOverlay.mShowMouse) {
     text = std::to_string(mWidgetManager->mLastMouseX) + "," +

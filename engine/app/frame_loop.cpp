@@ -182,7 +182,9 @@ bool FrameLoop::SkipDraw() {
 
 bool FrameLoop::BeginPresent(uint32_t drawStart, bool changed, bool forced) {
   uint32_t now = Now();
-  bool due = changed || (now - mLastDrawTick) >= 1000 || forced;
+  // Nothing new, nothing presented: the draw buffer keeps the last frame, and a window
+  // whose picture was damaged asks for a present itself (WM_PAINT).
+  bool due = changed || forced;
   bool reached = static_cast<int32_t>(now - mNextDrawTick) >= 0;
   if (!due || !reached) return SkipDraw();
   mDrawCount++;

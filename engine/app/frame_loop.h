@@ -80,10 +80,10 @@ class FrameLoop {
   // Marks the tree as drawn without a present (nothing due, or the screen is blanked).
   // Returns false, the result of such a draw.
   bool SkipDraw();
-  // After the tree drew: whether this frame is presented. It is when the tree changed,
-  // `forced` is set, or a second passed since the last present — and the earliest time
-  // of the next present is reached. True counts the draw; `drawStart` is the tick at
-  // which the tree began drawing.
+  // After the tree drew: whether this frame is presented. It is when the tree changed
+  // or `forced` is set, and the earliest time of the next present is reached; an
+  // unchanged frame is never presented (a damaged window asks with WM_PAINT). True
+  // counts the draw; `drawStart` is the tick at which the tree began drawing.
   bool BeginPresent(uint32_t drawStart, bool changed, bool forced);
   // Sleeps until `periodMs` passed since the last present (software vertical sync).
   void WaitForPeriodSinceLastPresent(uint32_t periodMs);

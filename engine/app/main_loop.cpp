@@ -88,7 +88,9 @@ void KivoAppBase::UpdateFraction(double fraction) {
 }
 
 bool KivoAppBase::DrawFrame() {
-  if (mIsScreenSaverBlanked) return mFrameLoop.SkipDraw();
+  // Minimised, nothing is seen: nothing is drawn (the tree stays dirty, and restoring
+  // the window redraws it whole).
+  if (mIsScreenSaverBlanked || mMinimized) return mFrameLoop.SkipDraw();
 
   ProcessPendingTextureReleases();
   uint32_t drawStart = GetTick();

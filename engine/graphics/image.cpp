@@ -1,6 +1,7 @@
 #include "engine/graphics/image.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace Kivo {
 
@@ -43,6 +44,12 @@ Image::Image(const Image& other)
       mAnimInfo(other.mAnimInfo ? std::make_unique<AnimInfo>(*other.mAnimInfo) : nullptr) {}
 
 Image::~Image() = default;
+
+uint64_t Image::NextSerial() {
+  // Images are made on the loading thread too.
+  static std::atomic<uint64_t> sNext{1};
+  return sNext.fetch_add(1, std::memory_order_relaxed);
+}
 
 Rect Image::GetCelRect(int cel) const {
   int cols = mNumCols > 0 ? mNumCols : 1;

@@ -57,6 +57,19 @@ class Image {
   // drawing then goes to the 3D renderer. Software images: false.
   virtual bool IsScreen3D() const { return false; }
 
+  // Limits every following drawing operation to the pixels of `rect` (device px) without
+  // changing how anything rasterizes inside it, or lifts the limit (null). Pixels inside
+  // come out exactly as with no limit, so a part of a frame can be redrawn over the
+  // previous one. False (and no limit) when the image cannot do this; base: false.
+  virtual bool SetPixelScissor(const Rect* rect) {
+    (void)rect;
+    return false;
+  }
+
+  // A number no other image of this process had or will have (copies get their own):
+  // with the pixel change count it tells whether two draws used the same picture.
+  uint64_t GetSerial() const { return mSerial; }
+
   // -- drawing operations (destination side) --
   // Fills a polygon of `count` points (px, offset by tx, ty) inside clip; false when
   // not done (software images).
@@ -130,6 +143,10 @@ class Image {
   int mNumRows = 1;         // cell grid of animation strips
   int mNumCols = 1;
   std::unique_ptr<AnimInfo> mAnimInfo;  // owned, may be null
+
+ private:
+  static uint64_t NextSerial();
+  uint64_t mSerial = NextSerial();
 };
 
 }  // namespace Kivo

@@ -122,39 +122,109 @@ void WidgetManager::SetStretchMode(Graphics& g) const {
   g.SetLinearBlend(accelerated);
 }
 
+void WidgetManager::MarkTreeDirty() {
+  mDrawnFrameValid = false;
+  WidgetContainer::MarkTreeDirty();
+}
+
+bool WidgetManager::DrawPass(const FlagsState& initial, Graphics& g, bool dirtyOnly) {
+  FlagsState state = initial;
+  mDeferredOverlayWidgets.clear();
+  mMinDeferredOverlayPriority = INT_MAX;
+  mCurG = &g;
+  bool drew = false;
+  Graphics screenG(g);
+  screenG.Translate(-mMouseDestRect.mX, -mMouseDestRect.mY);
+  std::vector<Widget*> children(mWidgets.begin(), mWidgets.end());
+  for (Widget* w : children) {
+    if (w == mBaseModalWidget) state.mAboveModal = true;
+    if ((w->mDirty || !dirtyOnly) && w->mVisible) {
+      Graphics widgetG(screenG);
+      widgetG.Translate(w->mX, w->mY);
+      SetStretchMode(widgetG);
+      w->DrawAll(state, &widgetG);
+      drew = true;
+      if (dirtyOnly) mLastRedrawPixels += static_cast<long long>(w->mWidth) * w->mHeight;
+    }
+  }
+  FlushDeferredOverlayWidgets(INT_MAX);
+  return drew;
+}
+
+bool WidgetManager::DrawChangedRects(const FlagsState& initial, bool* drewSomething) {
+  *drewSomething = false;
+  if (!mPartialRedraw || !mImage->SetPixelScissor(nullptr)) return false;
+  if (!mRecorder || mRecorder->mWidth != mImage->mWidth || mRecorder->mHeight != mImage->mHeight ||
+      mRecorder->IsScreen3D() != mImage->IsScreen3D()) {
+    mRecorder = std::make_unique<DrawRecorder>(mImage->mWidth, mImage->mHeight, mImage->IsScreen3D());
+    mDrawnFrameValid = false;
+  }
+  // What a full redraw would draw now.
+  mRecorder->ClearEntries();
+  {
+    Graphics recordG(mRecorder.get());
+    DrawPass(initial, recordG, false);
+  }
+  std::vector<DrawRecorder::Entry> frame = mRecorder->TakeEntries();
+  constexpr int kMaxRects = 4;
+  std::vector<Rect> rects;
+  if (mDrawnFrameValid) {
+    rects = DrawRecorder::ChangedRects(mDrawnFrame, frame, kMaxRects);
+  } else {
+    rects.push_back(Rect(0, 0, mImage->mWidth, mImage->mHeight));
+  }
+  mDrawnFrame = std::move(frame);
+  mDrawnFrameValid = true;
+  if (rects.empty()) {
+    // Nothing differs: the overlays queued by the recording pass are not drawn.
+    mDeferredOverlayWidgets.clear();
+    mMinDeferredOverlayPriority = INT_MAX;
+    return true;
+  }
+
+  Graphics g(mImage);
+  mHost->BeginScreenDraw(mImage);
+  for (const Rect& rect : rects) {
+    mImage->SetPixelScissor(&rect);
+    // From opaque black, as a whole redraw starts: a pixel that no widget covers fully
+    // then never keeps a trace of older frames, so a redrawn rectangle matches the rest.
+    g.SetColor(Color(0, 0, 0, 255));
+    g.FillRect(rect);
+    DrawPass(initial, g, false);
+    mLastRedrawPixels += static_cast<long long>(rect.mWidth) * rect.mHeight;
+  }
+  mImage->SetPixelScissor(nullptr);
+  mHost->EndScreenDraw(mImage);
+  *drewSomething = true;
+  return true;
+}
+
 bool WidgetManager::DrawScreen() {
   FlagsState state;
   InitFlagsState(state);
   mDeferredOverlayWidgets.clear();
   mMinDeferredOverlayPriority = INT_MAX;
+  mLastRedrawPixels = 0;
   if (mImage == nullptr) return false;
 
-  Graphics g(mImage);
-  mCurG = &g;
-  mHost->BeginScreenDraw(mImage);
-
-  bool drewSomething = false;
   bool anyDirty = false;
   for (Widget* w : mWidgets) anyDirty = anyDirty || w->mDirty;
-  if (anyDirty) {
-    Graphics screenG(g);
-    screenG.Translate(-mMouseDestRect.mX, -mMouseDestRect.mY);
-    std::vector<Widget*> children(mWidgets.begin(), mWidgets.end());
-    for (Widget* w : children) {
-      if (w == mBaseModalWidget) state.mAboveModal = true;
-      if (w->mDirty && w->mVisible) {
-        Graphics widgetG(screenG);
-        widgetG.Translate(w->mX, w->mY);
-        SetStretchMode(widgetG);
-        w->DrawAll(state, &widgetG);
-        drewSomething = true;
-      }
-      w->mDirty = false;
+  bool drewSomething = false;
+  if (!anyDirty || !DrawChangedRects(state, &drewSomething)) {
+    // Whole dirty widgets over what the image holds (a partial draw after this one
+    // starts from a whole redraw).
+    if (anyDirty) mDrawnFrameValid = false;
+    Graphics g(mImage);
+    mCurG = &g;
+    mHost->BeginScreenDraw(mImage);
+    if (anyDirty) {
+      drewSomething = DrawPass(state, g, true);
+    } else {
+      FlushDeferredOverlayWidgets(INT_MAX);
     }
+    mHost->EndScreenDraw(mImage);
   }
-
-  FlushDeferredOverlayWidgets(INT_MAX);
-  mHost->EndScreenDraw(mImage);
+  for (Widget* w : mWidgets) w->mDirty = false;
   mCurG = nullptr;
   mDirty = false;
   return drewSomething;

@@ -10,9 +10,11 @@
 
 #include <climits>
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "engine/base/rect.h"
+#include "engine/graphics/draw_recorder.h"
 #include "engine/widgets/widget_container.h"
 #include "engine/widgets/widget_flags.h"
 
@@ -53,10 +55,17 @@ class WidgetManager : public WidgetContainer {
   // --- Container overrides.
   void ForgetWidget(Widget* widget) override;
   void SetFocus(Widget* widget) override;
+  // Marks every widget dirty, and the next DrawScreen redraws the whole image (also
+  // when partial redraw finds nothing changed).
+  void MarkTreeDirty() override;
 
   // --- Screen and mapping.
-  // The image DrawScreen draws into (not owned); null while the display is rebuilt.
-  void SetScreenImage(Image* image) { mImage = image; }
+  // The image DrawScreen draws into (not owned); null while the display is rebuilt. A
+  // new image is drawn whole at the next DrawScreen.
+  void SetScreenImage(Image* image) {
+    mImage = image;
+    mDrawnFrameValid = false;
+  }
   // Window rectangle `source` maps onto logical rectangle `destination`; the manager
   // becomes destination width + 2 x, destination height + 2 y large. An empty source
   // maps every point to the destination origin.
@@ -69,6 +78,28 @@ class WidgetManager : public WidgetContainer {
   bool UpdateFrame();
   bool UpdateFrameFraction(float fraction);
   bool DrawScreen();
+
+  // --- Partial redraw. While on (the default) and the screen image can limit its
+  // writes to a rectangle (Image::SetPixelScissor), a DrawScreen with anything dirty
+  // records what drawing every visible top-level widget would draw (DrawRecorder),
+  // compares that with the recording of the frame the image holds, and redraws only
+  // the rectangles that differ, each by filling it opaque black and drawing every
+  // visible widget (and the queued overlays) under that limit. The image then holds
+  // exactly what a whole redraw from black gives (the first frame, and every frame
+  // after MarkTreeDirty or a new image, is such a whole redraw); nothing differing
+  // means nothing drawn (DrawScreen false). Off, or on an image without the limit: the
+  // dirty top-level widgets are redrawn whole over what the image holds.
+  void SetPartialRedraw(bool on) {
+    mPartialRedraw = on;
+    mDrawnFrameValid = false;
+  }
+  bool GetPartialRedraw() const { return mPartialRedraw; }
+  // Whoever draws into the screen image outside DrawScreen calls this: the next
+  // partial DrawScreen redraws the whole image.
+  void ForgetDrawnFrame() { mDrawnFrameValid = false; }
+  // Device px the last DrawScreen redrew (the sum over its rectangles; a whole-widget
+  // draw counts the widget's rectangle), 0 when it drew nothing.
+  long long GetLastRedrawPixels() const { return mLastRedrawPixels; }
 
   // --- Input in logical coordinates. clickCount: 1/2 left single/double, -1/-2 right,
   // 3 middle.
@@ -161,6 +192,18 @@ class WidgetManager : public WidgetContainer {
   void RecordInput();
   void DrawOverlayEntry(const DeferredOverlay& entry);
   void SetStretchMode(Graphics& g) const;
+  // One pass over the top-level widgets into g (every visible one, or only the dirty
+  // visible ones), then the overlays they queued. True when a widget drew.
+  bool DrawPass(const FlagsState& initial, Graphics& g, bool dirtyOnly);
+  // The partial form of DrawScreen (see SetPartialRedraw); false when the image cannot
+  // limit its writes (nothing was drawn then).
+  bool DrawChangedRects(const FlagsState& initial, bool* drewSomething);
+
+  bool mPartialRedraw = true;
+  bool mDrawnFrameValid = false;  // mDrawnFrame describes what mImage holds
+  std::vector<DrawRecorder::Entry> mDrawnFrame;
+  std::unique_ptr<DrawRecorder> mRecorder;  // owned; made at the first partial draw
+  long long mLastRedrawPixels = 0;
 };
 
 }  // namespace Kivo

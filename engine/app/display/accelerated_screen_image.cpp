@@ -1,5 +1,8 @@
 #include "engine/app/display/accelerated_screen_image.h"
 
+#include <cstring>
+#include <vector>
+
 #include "engine/app/display/d3d_interface.h"
 #include "engine/platform/gl/gl_device.h"
 
@@ -10,16 +13,60 @@ AcceleratedScreenImage::AcceleratedScreenImage(ImageHost* host, NativeDisplay* d
                                                uint32_t drawBuffer)
     : DDImage(host, display), mD3D(d3d), mDevice(device), mDrawBuffer(drawBuffer) {}
 
+bool AcceleratedScreenImage::SetPixelScissor(const Rect* rect) {
+  if (rect == nullptr) {
+    // Lifted on the device whatever happened meanwhile (acceleration may have been
+    // turned off during the draw).
+    if (mScissorOn && mDevice) {
+      mD3D->EndScene();
+      mDevice->SetScissor(nullptr);
+    }
+    mScissorOn = false;
+    return Accelerated() && mDevice;
+  }
+  if (!Accelerated() || !mDevice) {
+    mScissorOn = false;
+    return false;
+  }
+  mD3D->EndScene();
+  if (!mDevice->BindRenderTarget(mDrawBuffer)) {
+    mScissorOn = false;
+    return false;
+  }
+  mScissor = rect->Intersection(Rect(0, 0, mWidth, mHeight));
+  mDevice->SetScissor(&mScissor);
+  mScissorOn = true;
+  return true;
+}
+
 template <typename Fn>
 void AcceleratedScreenImage::InSoftware(Fn fn) {
   uint32_t* bits = GetBits();
   if (!bits) return;
   mD3D->EndScene();
-  Rect all(0, 0, mWidth, mHeight);
   mDevice->BindRenderTarget(mDrawBuffer);
-  if (!mDevice->ReadRenderTarget(all, bits)) return;
+  if (!mScissorOn) {
+    Rect all(0, 0, mWidth, mHeight);
+    if (!mDevice->ReadRenderTarget(all, bits)) return;
+    fn();
+    mDevice->WriteRenderTarget(all, GetBits());
+    return;
+  }
+  // Under a pixel scissor only its rect is brought in and written back: what the
+  // software draws outside it must not reach the draw buffer.
+  const Rect r = mScissor;
+  if (r.mWidth <= 0 || r.mHeight <= 0) return;
+  std::vector<uint32_t> part(static_cast<size_t>(r.mWidth) * r.mHeight);
+  if (!mDevice->ReadRenderTarget(r, part.data())) return;
+  for (int y = 0; y < r.mHeight; ++y)
+    std::memcpy(bits + static_cast<size_t>(r.mY + y) * mWidth + r.mX,
+                part.data() + static_cast<size_t>(y) * r.mWidth, r.mWidth * sizeof(uint32_t));
   fn();
-  mDevice->WriteRenderTarget(all, GetBits());
+  bits = GetBits();
+  for (int y = 0; y < r.mHeight; ++y)
+    std::memcpy(part.data() + static_cast<size_t>(y) * r.mWidth,
+                bits + static_cast<size_t>(r.mY + y) * mWidth + r.mX, r.mWidth * sizeof(uint32_t));
+  mDevice->WriteRenderTarget(r, part.data());
 }
 
 bool AcceleratedScreenImage::FillPolygon3D(const FPoint* points, int count, const Rect& clip,

@@ -19,6 +19,9 @@ class AcceleratedScreenImage : public DDImage {
                          GlDevice* device, uint32_t drawBuffer);
 
   bool Accelerated() const { return IsScreen3D(); }
+  // Accelerated: masks the draw buffer's writes to rect (the software fallbacks read and
+  // write back only that rect too); true. Unaccelerated: false, no limit.
+  bool SetPixelScissor(const Rect* rect) override;
 
   bool FillPolygon3D(const FPoint* points, int count, const Rect& clip, const Color& color,
                      int drawMode, int tx, int ty, bool convex) override;
@@ -70,6 +73,8 @@ class AcceleratedScreenImage : public DDImage {
   D3DInterface* mD3D;
   GlDevice* mDevice;
   uint32_t mDrawBuffer;
+  bool mScissorOn = false;
+  Rect mScissor;  // device px, inside the image, while mScissorOn
 };
 
 }  // namespace Kivo

@@ -118,6 +118,7 @@ struct GlDevice::Impl {
   std::map<uint32_t, TextureInfo> mTextures;
   std::map<uint32_t, TargetInfo> mTargets;
   uint32_t mBoundTarget = 0;
+  bool mScissorOn = false;  // SetScissor's limit is in force
 
   // The pending batch: all vertices since the last flush, cut into runs of one state.
   struct Run {
@@ -550,6 +551,23 @@ void GlDevice::ClearRenderTarget(uint32_t argb, bool clearDepth) {
   glDepthMask(GL_FALSE);
 }
 
+void GlDevice::SetScissor(const Rect* rect) {
+  Use();
+  Flush();  // the batch so far was meant for the old limit
+  Impl& d = *mImpl;
+  if (rect == nullptr) {
+    glDisable(GL_SCISSOR_TEST);
+    d.mScissorOn = false;
+    return;
+  }
+  const int width = rect->mWidth > 0 ? rect->mWidth : 0;
+  const int height = rect->mHeight > 0 ? rect->mHeight : 0;
+  // GL counts rows from the bottom.
+  glScissor(rect->mX, mTargetH - rect->mY - height, width, height);
+  glEnable(GL_SCISSOR_TEST);
+  d.mScissorOn = true;
+}
+
 bool GlDevice::ReadRenderTarget(const Rect& rect, uint32_t* out) {
   Use();
   if (!mImpl->mBoundTarget) return Fail("ReadRenderTarget: no target");
@@ -735,6 +753,7 @@ bool GlDevice::PresentTarget(uint32_t target, const Rect& dest, int clientWidth,
   gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second.mFramebuffer);
   glViewport(0, 0, clientWidth, clientHeight);
+  if (d.mScissorOn) glDisable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   // Both sides keep the bottom row first; only the destination y is turned over.
@@ -748,6 +767,7 @@ bool GlDevice::PresentTarget(uint32_t target, const Rect& dest, int clientWidth,
   d.mBoundTarget = 0;
   gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (bound) BindRenderTarget(bound);
+  if (d.mScissorOn) glEnable(GL_SCISSOR_TEST);
   GLenum err = glGetError();
   if (err != GL_NO_ERROR) return Fail(std::string("PresentTarget: ") + ErrorName(err));
   return true;

@@ -113,6 +113,10 @@ class GlDevice {
   bool WriteRenderTarget(const Rect& rect, const uint32_t* argb);
   int GetTargetWidth() const { return mTargetW; }
   int GetTargetHeight() const { return mTargetH; }
+  // Limits drawing and clearing of the current target to rect (target px, top-left
+  // origin), or lifts the limit (null). Pixels inside come out exactly as without the
+  // limit (it only masks writes); presenting ignores it.
+  void SetScissor(const Rect* rect);
 
   // [SECTION] Drawing
   void Draw(const GlDrawState& state, GlPrimitive primitive, const GlVertex* vertices,

@@ -247,7 +247,7 @@ TEST(FrameLoopTest, StoppedClockSleepsAFrameAndDoesNotCatchUpAfterwards) {
   }
 }
 
-TEST(FrameLoopTest, PresentsWhenChangedOrAfterASecondAndSpacesThemWhileLoading) {
+TEST(FrameLoopTest, PresentsOnlyWhenChangedOrForcedAndSpacesThemWhileLoading) {
   FakeHost host;
   uint32_t t = host.mClock.GetTickCount();
   EXPECT_FALSE(host.mLoop.BeginPresent(t, false, false)) << "nothing changed, nothing forced";
@@ -260,8 +260,12 @@ TEST(FrameLoopTest, PresentsWhenChangedOrAfterASecondAndSpacesThemWhileLoading) 
   host.mClock.AdvanceTime(999);
   EXPECT_FALSE(host.mLoop.BeginPresent(host.mClock.GetTickCount(), false, false));
   host.mClock.AdvanceTime(1);
-  EXPECT_TRUE(host.mLoop.BeginPresent(host.mClock.GetTickCount(), false, false))
-      << "a second without a present presents anyway";
+  EXPECT_FALSE(host.mLoop.BeginPresent(host.mClock.GetTickCount(), false, false))
+      << "a second without a change presents nothing (a damaged window asks with WM_PAINT)";
+  host.mClock.AdvanceTime(60000);
+  EXPECT_FALSE(host.mLoop.BeginPresent(host.mClock.GetTickCount(), false, false))
+      << "nor does a minute";
+  EXPECT_TRUE(host.mLoop.BeginPresent(host.mClock.GetTickCount(), true, false));
   EXPECT_EQ(host.mLoop.GetDrawCount(), 3);
 
   // While loading, each present moves the earliest next one by max(draw time, 15) + 35

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/graphics/graphics.h"
 #include "engine/widgets/widget_test_support.h"
@@ -481,6 +483,112 @@ TEST_F(WidgetDrawTest, NoScreenImageDrawsNothing) {
   mManager.SetScreenImage(nullptr);
   EXPECT_FALSE(mManager.DrawScreen());
   EXPECT_EQ(Take(), "");
+}
+
+// A recording screen that can limit its writes: it keeps the scissor each fill was made
+// under, so a test sees which rectangles a partial redraw chose.
+class ScissorImage : public RecordingImage {
+ public:
+  using RecordingImage::RecordingImage;
+  bool SetPixelScissor(const Rect* rect) override {
+    mScissorOn = rect != nullptr;
+    if (rect != nullptr) mScissors.push_back(*rect);
+    return true;
+  }
+  void FillRect(const Rect& rect, const Color& color, int drawMode) override {
+    RecordingImage::FillRect(mScissorOn ? rect.Intersection(mScissors.back()) : rect, color, drawMode);
+  }
+  bool mScissorOn = false;
+  std::vector<Rect> mScissors;
+};
+
+class PartialRedrawTest : public WidgetInputTest {
+ public:
+  PartialRedrawTest() : mScreen(800, 600) { mManager.SetScreenImage(&mScreen); }
+  // Runs one DrawScreen and returns the scissors it used.
+  std::vector<Rect> Draw(bool* drew) {
+    mScreen.mScissors.clear();
+    mScreen.mFills.clear();
+    *drew = mManager.DrawScreen();
+    EXPECT_FALSE(mScreen.mScissorOn) << "the limit is lifted after drawing";
+    return mScreen.mScissors;
+  }
+  ScissorImage mScreen;
+};
+
+TEST_F(PartialRedrawTest, RedrawsOnlyWhatChangedFromBlackUnderAScissor) {
+  LogWidget* back = Add("back", Rect(0, 0, 800, 600));
+  LogWidget* box = Add("box", Rect(100, 100, 50, 40));
+  bool drew = false;
+  EXPECT_EQ(Draw(&drew), std::vector<Rect>{Rect(0, 0, 800, 600)}) << "the first frame is whole";
+  EXPECT_TRUE(drew);
+  ASSERT_FALSE(mScreen.mFills.empty());
+  EXPECT_EQ(mScreen.mFills[0].mColor, Color(0, 0, 0, 255)) << "a redrawn rectangle starts black";
+  EXPECT_EQ(Take(), "back:Draw | box:Draw | back:Draw | box:Draw") << "recorded, then drawn";
+
+  box->MarkDirty();
+  EXPECT_TRUE(Draw(&drew).empty()) << "a dirty widget drawing the same draws nothing";
+  EXPECT_FALSE(drew) << "nothing drawn: nothing to present";
+  EXPECT_EQ(mManager.GetLastRedrawPixels(), 0);
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {"a colour", [&] { box->mFill = Color(255, 0, 0); }, Rect(100, 100, 50, 40)},
+      {"a move: old and new place joined", [&] { box->Resize(Rect(110, 100, 50, 40)); },
+       Rect(100, 100, 60, 40)},
+      {"the widget below, under the box", [&] { back->mFill = Color(0, 0, 255); }, Rect(0, 0, 800, 600)},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    box->MarkDirty();
+    EXPECT_EQ(Draw(&drew), std::vector<Rect>{c.expected}) << c.what;
+    EXPECT_TRUE(drew) << c.what;
+    EXPECT_EQ(mManager.GetLastRedrawPixels(), static_cast<long long>(c.expected.mWidth) * c.expected.mHeight)
+        << c.what;
+  }
+
+  // Two changes far apart: two rectangles, each redrawing every widget under it.
+  LogWidget* far = Add("far", Rect(700, 500, 20, 20));
+  EXPECT_EQ(Draw(&drew), std::vector<Rect>{Rect(700, 500, 20, 20)}) << "a widget added";
+  far->mFill = Color(0, 255, 0);
+  box->mFill = Color(255, 255, 0);
+  far->MarkDirty();
+  Take();
+  EXPECT_EQ(Draw(&drew), (std::vector<Rect>{Rect(110, 100, 50, 40), Rect(700, 500, 20, 20)}));
+  EXPECT_EQ(Take(), "back:Draw | box:Draw | far:Draw | back:Draw | box:Draw | far:Draw | back:Draw | box:Draw | far:Draw")
+      << "one recording pass, then one pass per rectangle";
+
+  mManager.MarkTreeDirty();
+  EXPECT_EQ(Draw(&drew), std::vector<Rect>{Rect(0, 0, 800, 600)}) << "a tree marked dirty redraws whole";
+  mManager.SetScreenImage(&mScreen);
+  back->MarkDirty();
+  EXPECT_EQ(Draw(&drew), std::vector<Rect>{Rect(0, 0, 800, 600)}) << "a screen image set anew redraws whole";
+}
+
+TEST_F(PartialRedrawTest, OffOrOnAnImageWithoutTheLimitDirtyWidgetsRedrawWhole) {
+  LogWidget* box = Add("box", Rect(100, 100, 50, 40));
+  Add("other", Rect(300, 300, 50, 40));
+  mManager.SetPartialRedraw(false);
+  bool drew = false;
+  EXPECT_TRUE(Draw(&drew).empty()) << "no scissor when off";
+  EXPECT_TRUE(drew);
+  Take();
+  box->MarkDirty();
+  Draw(&drew);
+  EXPECT_TRUE(drew) << "off: a dirty widget draws even when it draws the same";
+  EXPECT_EQ(Take(), "box:Draw");
+  EXPECT_EQ(mManager.GetLastRedrawPixels(), 50 * 40);
+
+  RecordingImage plain(800, 600);
+  mManager.SetScreenImage(&plain);
+  mManager.SetPartialRedraw(true);
+  box->MarkDirty();
+  EXPECT_TRUE(mManager.DrawScreen());
+  EXPECT_EQ(Take(), "box:Draw") << "an image that cannot limit its writes gets whole dirty widgets";
 }
 
 }  // namespace
