@@ -218,11 +218,22 @@ void DemoWindows::Update() {
   mTree.UpdateFrame();
 }
 
+void DemoWindows::PrepareGameFrame() {
+  if (!IsOpen()) return;
+  WidgetManager* game = mApp.GetWidgetManager();
+  if (game == nullptr) return;
+  bool windowDirty = false;
+  for (Widget* w : mTree.mWidgets) windowDirty = windowDirty || w->mDirty;
+  if (windowDirty) game->MarkTreeDirty();
+}
+
 bool DemoWindows::Draw(bool screenDrew) {
   FinishPendingClose();
   if (!IsOpen()) return false;
   SyncWithScreen();
   if (mTree.mImage == nullptr) return false;
+  // The window's pixels lie over the game's frame: the game's next draw is whole.
+  if (WidgetManager* game = mApp.GetWidgetManager()) game->ForgetDrawnFrame();
   if (screenDrew) mTree.MarkTreeDirty();
   return mTree.DrawScreen();
 }

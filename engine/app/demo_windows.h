@@ -83,6 +83,10 @@ class DemoWindows final : public WidgetHost,
 
   // One update of the windows (hover fades of the buttons).
   void Update();
+  // Before the game's tree draws: while a window is open and about to change, the game's
+  // frame is redrawn whole under it (its partial redraw knows nothing of the window's
+  // pixels, so a moved or shrunk window would otherwise leave traces).
+  void PrepareGameFrame();
   // Draws the open window over the screen image; `screenDrew`: the game's tree drew
   // this frame (possibly over the window). True when anything was drawn.
   bool Draw(bool screenDrew);

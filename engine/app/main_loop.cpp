@@ -96,6 +96,7 @@ bool KivoAppBase::DrawFrame() {
   uint32_t drawStart = GetTick();
   mFrameLoop.SetDrawing(true);
   mProfiler.Begin("DrawFrame");
+  if (mDemoWindows) mDemoWindows->PrepareGameFrame();
   bool changed = mWidgetManager->DrawScreen();
   if (mDemoWindows) changed = mDemoWindows->Draw(changed) || changed;
   if (mOverlay.mOn) changed = DrawDeveloperOverlay(changed) || changed;
