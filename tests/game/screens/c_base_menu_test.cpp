@@ -182,7 +182,7 @@ class PartialRedrawTest : public GameFixture<GameTestApp> {
   }
 };
 
-TEST_F(PartialRedrawTest, LevelAndMainMenuFramesEqualWholeRedraws) {
+TEST_F(PartialRedrawTest, LevelAndMainMenuFramesEqualWholeRedrawsOnGl) {
   Platform* platform = ChoosePlatform(true);
   if (platform == nullptr) GTEST_SKIP() << "no SDL video: " << mSdlPlatform->GetLastError();
   auto* level = dynamic_cast<CLevelScreen*>(StartAtLevel(platform, 0, 0));
