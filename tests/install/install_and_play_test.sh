@@ -86,8 +86,11 @@ xdotool mousemove $(at 400 532) click 1
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/"*.desktop)
 window=$(xdotool search --onlyvisible --class "^$wm_class\$" | head -n1)
 [ -n "$window" ] || fail "no window of class $wm_class: $(xprop -root _NET_CLIENT_LIST 2>&1)"
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (64 x 64)' ||
-  fail "the window has no 64 px icon"
+# Read whole before matching: `grep -q` stops at the first match, and under pipefail the
+# SIGPIPE that then ends xprop (the icon property is long) would fail the check.
+icons=$(xprop -id "$window" _NET_WM_ICON 2>&1 || true)
+grep -q 'Icon (64 x 64)' <<<"$icons" ||
+  fail "the window has no 64 px icon: $(head -c 300 <<<"$icons")"
 # The name dialog (parchment over 150..650 x 130..470) opens by itself for a first player.
 wait_for 60 is_parchment 200 400 || fail "the name dialog never opened"
 xdotool type --delay 60 Ann
@@ -106,5 +109,10 @@ snapshot >"$work/after.txt"
 diff "$work/before.txt" "$work/after.txt" || fail "the game wrote under the prefix"
 [ -z "$(ls -A "$work/cwd")" ] || fail "the game wrote into its working directory: $(ls -A "$work/cwd")"
 [ -z "$(ls -A "$work/home")" ] || fail "the game wrote into HOME: $(find "$work/home")"
+# The helpers kivo starts beside itself are installed with it.
+for helper in kivo-crash-reporter kivo-message-box; do
+  [ -x "$prefix/bin/$helper" ] || fail "no $prefix/bin/$helper"
+done
+if grep -q 'crash reports are off' "$work/kivo.log"; then fail "the installed game runs without its crash reporter"; fi
 if grep -q 'ReleaseThreadCtx' "$work/kivo.log"; then fail "OpenAL reported a thread context left behind"; fi
 echo "installed game: player created, saved to $profile, prefix untouched"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "engine/platform/window_messages.h"
 #include "game/editor/editor_sources.h"
@@ -71,24 +72,38 @@ TEST_F(EditorScreenTest, DragTwoUndoOneSaveChangesExactlyOneRectLineAndCompiles)
   ASSERT_NE(editor, nullptr) << "the editor never showed: " << Messages();
   ASSERT_TRUE(editor->IsUsable()) << editor->StartError();
 
-  Drag(500, 320, 530, 360);  // it_basket [469, 292, 64, 64] by (30, 40)
-  Drag(230, 130, 250, 120);  // it_frame [200, 100, 64, 64] by (20, -10)
+  // The content decides where the items lie: drag each from its centre.
   const auto& items = editor->Editor().Items();
+  auto quadOf = [&](const std::string& name) {
+    for (const auto& item : items)
+      if (item.mName == name) return item.mQuad;
+    ADD_FAILURE() << "no object " << name;
+    return PlacementEditor::Quad{};
+  };
+  auto centre = [](const PlacementEditor::Quad& q) {
+    return std::pair<int, int>{static_cast<int>((q[0] + q[4]) / 2), static_cast<int>((q[1] + q[5]) / 2)};
+  };
+  const PlacementEditor::Quad basket = quadOf("it_basket"), frameQuad = quadOf("it_frame");
+  const auto [bx, by] = centre(basket);
+  const auto [fx, fy] = centre(frameQuad);
+  Drag(bx, by, bx + 30, by + 40);  // it_basket by (30, 40)
+  Drag(fx, fy, fx + 20, fy - 10);  // it_frame by (20, -10)
   const int frame = editor->Editor().Selected();
   ASSERT_GE(frame, 0);
   EXPECT_EQ(items[static_cast<size_t>(frame)].mName, "it_frame");
   CtrlKey('Z');  // the frame goes back
-  EXPECT_EQ(items[static_cast<size_t>(frame)].mQuad[0], 200.0f);
+  EXPECT_EQ(items[static_cast<size_t>(frame)].mQuad[0], frameQuad[0]);
   CtrlKey('S');
 
+  const std::string basketBefore = RectText(basket, 0, 0, 0, 0), basketAfter = RectText(basket, 30, 40, 0, 0);
   EXPECT_EQ(ChangedLines(before, ReadAll(file)),
-            std::vector<std::string>{"line " + std::to_string(LineOf(before, "[469, 292, 64, 64]")) +
-                                     ":         \"rect\": [469, 292, 64, 64], ->         \"rect\": [499, 332, 64, 64],"});
+            std::vector<std::string>{"line " + std::to_string(LineOf(before, basketBefore)) + ":         \"rect\": " +
+                                     basketBefore + ", ->         \"rect\": " + basketAfter + ","});
   EXPECT_NE(ReadAll(mSources.DataDir() + "/data.dtm"), dtmBefore) << "the data was not compiled";
   EXPECT_NE(editor->Status().find("compiled"), std::string::npos) << "status: " << editor->Status();
   EXPECT_FALSE(editor->Editor().IsModified());
   // The scene's object shows the saved place.
-  EXPECT_EQ(editor->Find("it_basket")->mQuad.x1, 499.0f);
+  EXPECT_EQ(editor->Find("it_basket")->mQuad.x1, basket[0] + 30);
 
   // Quitting with unsaved changes asks first; the test's box answers neither yes nor no.
   mApp->GetWidgetManager()->KeyDown(static_cast<int>(VK_RIGHT));

@@ -41,6 +41,16 @@ inline std::vector<std::string> ChangedLines(const std::string& before, const st
   return changes;
 }
 
+// "[x, y, w, h]" of an upright quad (x1, y1, x2, y1, x2, y2, x1, y2) moved by (dx, dy) and
+// grown by (dw, dh), as a source's "rect" line writes it.
+template <typename Quad>
+std::string RectText(const Quad& q, int dx, int dy, int dw, int dh) {
+  const int x = static_cast<int>(q[0]), y = static_cast<int>(q[1]);
+  const int w = static_cast<int>(q[4] - q[0]), h = static_cast<int>(q[5] - q[1]);
+  return "[" + std::to_string(x + dx) + ", " + std::to_string(y + dy) + ", " + std::to_string(w + dw) + ", " +
+         std::to_string(h + dh) + "]";
+}
+
 // The 1-based line of `needle` in `text`, 0 when absent.
 inline int LineOf(const std::string& text, const std::string& needle) {
   const std::vector<std::string> lines = Lines(text);

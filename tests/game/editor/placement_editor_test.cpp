@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "game/editor/editor_sources.h"
 
@@ -28,6 +29,11 @@ class PlacementEditorTest : public ::testing::Test {
   }
   const PlacementEditor::Quad& QuadOf(const std::string& name) const {
     return mEditor.Items()[static_cast<size_t>(Index(name))].mQuad;
+  }
+  // The item's centre in screen px (the content decides where items lie).
+  std::pair<int, int> CentreOf(const std::string& name) const {
+    const PlacementEditor::Quad& q = QuadOf(name);
+    return {static_cast<int>((q[0] + q[4]) / 2), static_cast<int>((q[1] + q[5]) / 2)};
   }
 
   EditorSources mSources;
@@ -54,29 +60,32 @@ TEST_F(PlacementEditorTest, OpenRefusesAMissingSceneOrFolderNamingWhatThereIs) {
 }
 
 TEST_F(PlacementEditorTest, AClickSelectsTheTopmostFindableItemBeforeTheBackground) {
-  // it_basket: [469, 292, 64, 64] over the full-screen background.
-  EXPECT_EQ(mEditor.SelectAt(500, 320), Index("it_basket"));
+  // it_basket lies over the full-screen background, under no foreground piece.
+  const auto [x, y] = CentreOf("it_basket");
+  EXPECT_EQ(mEditor.SelectAt(x, y), Index("it_basket"));
   EXPECT_EQ(mEditor.SelectAt(5, 595), Index("sprBack")) << "only the background is there";
   EXPECT_EQ(mEditor.SelectAt(900, 700), -1) << "off screen nothing is there";
 }
 
 TEST_F(PlacementEditorTest, DragsNudgesAndResizesAreUndoneStepByStep) {
   const PlacementEditor::Quad start = QuadOf("it_basket");
-  ASSERT_EQ(start, (PlacementEditor::Quad{469, 292, 533, 292, 533, 356, 469, 356}));
-  mEditor.SelectAt(500, 320);
-  mEditor.BeginDrag(500, 320);
-  mEditor.DragTo(510, 330);
-  mEditor.DragTo(531, 300);  // the item keeps its offset from the pointer
+  const float x = start[0], y = start[1], w = start[4] - start[0], h = start[5] - start[1];
+  ASSERT_EQ(start, (PlacementEditor::Quad{x, y, x + w, y, x + w, y + h, x, y + h})) << "an upright rect";
+  const auto [cx, cy] = CentreOf("it_basket");
+  mEditor.SelectAt(cx, cy);
+  mEditor.BeginDrag(cx, cy);
+  mEditor.DragTo(cx + 10, cy + 10);
+  mEditor.DragTo(cx + 31, cy - 20);  // the item keeps its offset from the pointer
   mEditor.EndDrag();
-  const PlacementEditor::Quad dragged{500, 272, 564, 272, 564, 336, 500, 336};
+  const PlacementEditor::Quad dragged{x + 31, y - 20, x + w + 31, y - 20, x + w + 31, y + h - 20, x + 31, y + h - 20};
   EXPECT_EQ(QuadOf("it_basket"), dragged);
   mEditor.Nudge(-10, 0);
-  mEditor.Resize(6, -70);  // the height never goes below 1 px
-  EXPECT_EQ(QuadOf("it_basket"), (PlacementEditor::Quad{490, 272, 560, 272, 560, 273, 490, 273}));
+  mEditor.Resize(6, -static_cast<int>(h) - 6);  // the height never goes below 1 px
+  EXPECT_EQ(QuadOf("it_basket"), (PlacementEditor::Quad{x + 21, y - 20, x + w + 27, y - 20, x + w + 27, y - 19, x + 21, y - 19}));
   EXPECT_TRUE(mEditor.IsModified());
 
   ASSERT_TRUE(mEditor.Undo());
-  EXPECT_EQ(QuadOf("it_basket"), (PlacementEditor::Quad{490, 272, 554, 272, 554, 336, 490, 336})) << "resize undone";
+  EXPECT_EQ(QuadOf("it_basket"), (PlacementEditor::Quad{x + 21, y - 20, x + w + 21, y - 20, x + w + 21, y + h - 20, x + 21, y + h - 20})) << "resize undone";
   ASSERT_TRUE(mEditor.Undo());
   EXPECT_EQ(QuadOf("it_basket"), dragged) << "nudge undone";
   ASSERT_TRUE(mEditor.Undo());
@@ -85,7 +94,7 @@ TEST_F(PlacementEditorTest, DragsNudgesAndResizesAreUndoneStepByStep) {
   EXPECT_FALSE(mEditor.IsModified());
 
   // A click without movement leaves no step behind.
-  mEditor.BeginDrag(500, 320);
+  mEditor.BeginDrag(cx, cy);
   mEditor.EndDrag();
   EXPECT_FALSE(mEditor.Undo());
 }
@@ -94,6 +103,10 @@ TEST_F(PlacementEditorTest, SavingChangesExactlyTheMovedObjectsLinesAndCompiles)
   const std::string file = mSources.SceneFile("Level11");
   const std::string before = ReadAll(file);
   const std::string dtmBefore = ReadAll(mSources.DataDir() + "/data.dtm");
+  const std::string frameBefore = RectText(QuadOf("it_frame"), 0, 0, 0, 0);
+  const std::string frameAfter = RectText(QuadOf("it_frame"), 5, 7, 0, 0);
+  const std::string appleBefore = RectText(QuadOf("it_apple"), 0, 0, 0, 0);
+  const std::string appleAfter = RectText(QuadOf("it_apple"), 0, 0, 4, 0);
   mEditor.Select(Index("it_frame"));
   mEditor.Nudge(5, 7);
   mEditor.Select(Index("it_apple"));
@@ -103,23 +116,27 @@ TEST_F(PlacementEditorTest, SavingChangesExactlyTheMovedObjectsLinesAndCompiles)
   ASSERT_TRUE(mEditor.Save(mSources.DataDir(), mSources.mGame.path(), report, diags)) << report;
   EXPECT_FALSE(mEditor.IsModified());
   const std::vector<std::string> changes = ChangedLines(before, ReadAll(file));
-  const std::vector<std::string> expected = {
-      "line " + std::to_string(LineOf(before, "[200, 100, 64, 64]")) +
-          ":         \"rect\": [200, 100, 64, 64], ->         \"rect\": [205, 107, 64, 64],",
-      "line " + std::to_string(LineOf(before, "[650, 320, 56, 56]")) +
-          ":         \"rect\": [650, 320, 56, 56], ->         \"rect\": [650, 320, 60, 56],",
+  std::vector<std::string> expected = {
+      "line " + std::to_string(LineOf(before, frameBefore)) + ":         \"rect\": " + frameBefore +
+          ", ->         \"rect\": " + frameAfter + ",",
+      "line " + std::to_string(LineOf(before, appleBefore)) + ":         \"rect\": " + appleBefore +
+          ", ->         \"rect\": " + appleAfter + ",",
   };
+  std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+    return std::stoi(a.substr(5)) < std::stoi(b.substr(5));
+  });
   EXPECT_EQ(changes, expected);
   EXPECT_NE(ReadAll(mSources.DataDir() + "/data.dtm"), dtmBefore) << "the data was not compiled";
 
   // The compiled data holds the new place.
   TempDir decompiled;
   ASSERT_TRUE(DecompileData(mSources.DataDir(), decompiled.path(), diags));
-  EXPECT_NE(LineOf(ReadAll(decompiled.File("scenes/Level11.json")), "[205, 107, 64, 64]"), 0);
+  EXPECT_NE(LineOf(ReadAll(decompiled.File("scenes/Level11.json")), frameAfter), 0);
 }
 
 TEST_F(PlacementEditorTest, ASaveThatFailsTheChecksKeepsTheSourceButWritesNoData) {
   const std::string dtmBefore = ReadAll(mSources.DataDir() + "/data.dtm");
+  const std::string farOff = RectText(QuadOf("it_frame"), 2000, 0, 0, 0);
   mEditor.Select(Index("it_frame"));
   mEditor.Nudge(2000, 0);  // far off screen: the level could never be won
   Diagnostics diags;
@@ -127,7 +144,7 @@ TEST_F(PlacementEditorTest, ASaveThatFailsTheChecksKeepsTheSourceButWritesNoData
   EXPECT_FALSE(mEditor.Save(mSources.DataDir(), mSources.mGame.path(), report, diags));
   EXPECT_TRUE(diags.HasErrors());
   EXPECT_NE(report.find("NOT compiled"), std::string::npos) << report;
-  EXPECT_NE(ReadAll(mSources.SceneFile("Level11")).find("[2200, 100, 64, 64]"), std::string::npos)
+  EXPECT_NE(ReadAll(mSources.SceneFile("Level11")).find(farOff), std::string::npos)
       << "the source keeps what is on screen";
   EXPECT_EQ(ReadAll(mSources.DataDir() + "/data.dtm"), dtmBefore) << "a failed check must not write the data";
 }
