@@ -11,6 +11,7 @@
 #include "engine/app/kivo_app_base.h"
 #include "engine/graphics/graphics.h"
 #include "engine/graphics/memory_image.h"
+#include "engine/net/http_transfer.h"
 #include "engine/widgets/widget_manager.h"
 
 namespace Kivo {
@@ -18,6 +19,27 @@ namespace Kivo {
 // [SECTION] Start-up
 
 std::string KivoAppBase::GetDemoFolder() const { return GetUserDataFolder(); }
+
+namespace {
+
+// HTTPTransfer's view of the running demo.
+class AppHttpDemoHook : public HttpDemoHook {
+ public:
+  AppHttpDemoHook(KivoAppBase& app, bool playing) : mApp(app), mPlaying(playing) {}
+  bool IsPlayingHttp() const override { return mPlaying; }
+  void RecordHttpResult(int transferId, int result, const std::string& content) override {
+    mApp.RecordHttpResult(transferId, result, content);
+  }
+  bool FeedHttpResult(int transferId, int* result, std::string* content) override {
+    return mApp.ReplayHttpResult(transferId, result, content);
+  }
+
+ private:
+  KivoAppBase& mApp;
+  const bool mPlaying;
+};
+
+}  // namespace
 
 bool KivoAppBase::BeginDemo() {
   if ((mDemoPlayback || mDemoRecording) && !mDemoFileName.empty() && mDemoFileName[0] != '/')
@@ -45,6 +67,10 @@ bool KivoAppBase::BeginDemo() {
         return WriteDemoFileTo(mDemoFileName, &error) ? mDemoFileName : std::string();
       };
     }
+  }
+  if (mDemoPlayback || mDemoRecording) {
+    mDemoHttp = std::make_unique<AppHttpDemoHook>(*this, mDemoPlayback);
+    HTTPTransfer::SetDemoHook(mDemoHttp.get());
   }
   return true;
 }
@@ -305,6 +331,31 @@ std::vector<uint8_t> KivoAppBase::RecordOrReplayData(const std::vector<uint8_t>&
     ReportDemoMismatch("pass-through data");
   }
   return bytes;
+}
+
+// [SECTION] HTTP results
+
+void KivoAppBase::RecordHttpResult(int transferId, int result, const std::string& content) {
+  if (!mDemo.IsRecording()) return;
+  DemoRecord record;
+  record.mType = kDemoHttpResult;
+  record.mValue = transferId;
+  record.mValue2 = result;
+  record.mBytes.assign(content.begin(), content.end());
+  mDemo.Record(GetUpdateCount(), record);
+}
+
+bool KivoAppBase::ReplayHttpResult(int transferId, int* result, std::string* content) {
+  if (!mDemo.IsPlaying()) return false;
+  const DemoRecord* record = mDemo.TakeDue(GetUpdateCount(), kDemoHttpResult);
+  if (record == nullptr) return false;
+  if (record->mValue != transferId) {
+    ReportDemoMismatch("this HTTP transfer");
+    return false;
+  }
+  *result = record->mValue2;
+  content->assign(record->mBytes.begin(), record->mBytes.end());
+  return true;
 }
 
 uint8_t KivoAppBase::RecordOrReplayByte(uint8_t value) {

@@ -22,6 +22,7 @@
 #include "engine/audio/sound_files.h"
 #include "engine/crash/crash_handler.h"
 #include "engine/graphics/memory_image.h"
+#include "engine/net/http_transfer.h"
 #include "engine/platform/openal/audio_device.h"
 #include "engine/platform/registry_store.h"
 #include "engine/platform/single_instance.h"
@@ -196,6 +197,7 @@ KivoAppBase::KivoAppBase(Platform& platform)
 
 KivoAppBase::~KivoAppBase() {
   CrashHandler::SetHost(nullptr);
+  if (mDemoHttp) HTTPTransfer::SetDemoHook(nullptr);
   Shutdown();
   AskHardwareAccelerationQuestions();
   // Dialogs first: each is removed from the tree and deleted now.

@@ -73,6 +73,7 @@ class MemoryImage;
 class Widget;
 class Dialog;
 class DemoWindows;
+class HttpDemoHook;
 class WidgetManager;
 class RegistryStore;
 class SingleInstance;
@@ -239,6 +240,11 @@ class KivoAppBase : public ButtonListener,
   // returned instead (the input when the stream no longer matches); otherwise the input.
   std::vector<uint8_t> RecordOrReplayData(const std::vector<uint8_t>& bytes);
   uint8_t RecordOrReplayByte(uint8_t value);
+  // HTTP results while a demo runs (HTTPTransfer's demo hook; main thread): recording
+  // writes a result record; playing takes the record of that transfer due at this update
+  // (false when none is due; one of another transfer is a mismatch and is dropped).
+  void RecordHttpResult(int transferId, int result, const std::string& content);
+  bool ReplayHttpResult(int transferId, int* result, std::string* content);
   std::string RecordOrReplayString(const std::string& text);
   // Names the current update in the demo being recorded ("Marker List" window, 'M').
   void AddDemoMarker(const std::string& name);
@@ -632,6 +638,9 @@ class KivoAppBase : public ButtonListener,
   Profiler mProfiler;
   Demo mDemo;
   std::unique_ptr<DemoWindows> mDemoWindows;  // playback windows, made at the first open
+  // Records or serves HTTP results while a demo runs; installed as HTTPTransfer's demo
+  // hook by BeginDemo, removed by the destructor. Owned.
+  std::unique_ptr<HttpDemoHook> mDemoHttp;
   uint32_t mRandomSeed = 0;
   int mDemoKeep = 0;          // -recnum: numbered demos to keep; 0 = not numbered
   int mDemoRefreshRate = 0;   // Hz, from the stream's display records (playback)

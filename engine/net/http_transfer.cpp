@@ -21,6 +21,7 @@ constexpr int kPollStepMs = 100;   // how often waits look at the abort flag
 constexpr size_t kReceiveBlock = 4096;
 
 std::atomic<int> gNextTransferId{1};
+std::atomic<HttpDemoHook*> gDemoHook{nullptr};
 
 // Closes the descriptor when the transfer ends, whatever path it takes.
 class Socket {
@@ -115,8 +116,42 @@ void HTTPTransfer::SendRequest(const std::string& requestText) {
   mResult.store(kIdle);
   mTransferId = gNextTransferId.fetch_add(1);
   mTarget = ParseHost(mHostText);
+  mRecordedResult = -1;
   mResult.store(kInProgress);
+  HttpDemoHook* hook = gDemoHook.load();
+  mFromDemo = hook != nullptr && hook->IsPlayingHttp();
+  // A played run repeats what the recorded run got: nothing is sent.
+  if (mFromDemo) return;
   mThread = std::thread(&HTTPTransfer::Run, this, mTarget, requestText, mLimits);
+}
+
+int HTTPTransfer::GetResultCode() const {
+  HttpDemoHook* hook = gDemoHook.load();
+  if (hook == nullptr || mTransferId == 0) return mResult.load();
+  if (mFromDemo) {
+    int result = 0;
+    std::string content;
+    if (hook->FeedHttpResult(mTransferId, &result, &content)) {
+      {
+        std::lock_guard<std::mutex> lock(mContentLock);
+        mContent = std::move(content);
+      }
+      // Demo bytes are outside input: a code outside the table reads as a socket error.
+      mResult.store(result >= kAborted && result <= kSendFailed ? result : static_cast<int>(kSocketError));
+    }
+    return mResult.load();
+  }
+  const int result = mResult.load();
+  if (result != mRecordedResult) {
+    mRecordedResult = result;
+    hook->RecordHttpResult(mTransferId, result, result == kInProgress ? std::string() : GetContent());
+  }
+  return result;
+}
+
+void HTTPTransfer::SetDemoHook(HttpDemoHook* hook) {
+  gDemoHook.store(hook);
+  if (hook != nullptr) gNextTransferId.store(1);
 }
 
 void HTTPTransfer::Finish(int result) {

@@ -28,6 +28,24 @@
 
 namespace Kivo {
 
+// What a demo (recorded or played run) needs of transfers; the application object
+// implements it while a demo runs and installs it with HTTPTransfer::SetDemoHook. Called
+// on the thread that calls SendRequest and polls GetResultCode (with a hook installed,
+// that must be the main thread: a demo stream is not shared between threads).
+class HttpDemoHook {
+ public:
+  virtual ~HttpDemoHook() = default;
+  // True while a demo plays: a transfer then starts no thread, and its results come from
+  // FeedHttpResult.
+  virtual bool IsPlayingHttp() const = 0;
+  // Recording: the result of transfer `transferId` changed; `content` is empty while the
+  // transfer is in progress.
+  virtual void RecordHttpResult(int transferId, int result, const std::string& content) = 0;
+  // Playback: takes the result of `transferId` recorded for the current update, if one is
+  // due (true), else false and nothing changes.
+  virtual bool FeedHttpResult(int transferId, int* result, std::string* content) = 0;
+};
+
 class HTTPTransfer {
  public:
   enum Result {
@@ -76,16 +94,25 @@ class HTTPTransfer {
   // content), takes the next transfer id, parses the configured host and starts the
   // transfer thread with `requestText` sent as it is (result 2).
   void SendRequest(const std::string& requestText);
-  int GetResultCode() const { return mResult.load(); }
+  // Polls: the current result. With a demo hook installed, a recorded run writes every
+  // change of it to the demo, and a played run takes it from the demo.
+  int GetResultCode() const;
   std::string GetContent() const;
   // The target of the current transfer, as parsed by SendRequest.
   const Target& GetTarget() const { return mTarget; }
-  // Process-wide, increasing; 0 before the first SendRequest.
+  // Process-wide, increasing (from 1 again when a demo hook is installed); 0 before the
+  // first SendRequest.
   int GetTransferId() const { return mTransferId; }
   // Asks a running transfer to stop; it ends with result 0 within about 100 ms.
   void Abort();
   // Returns once the transfer thread has ended (at once when none runs).
   void WaitFinished();
+
+  // The process-wide demo hook (not owned; null: none). Set on the main thread while no
+  // transfer is in use, and cleared before the hook is destroyed. Installing a hook
+  // numbers the following transfers from 1 again, so a demo's transfer ids do not depend
+  // on what ran before it.
+  static void SetDemoHook(HttpDemoHook* hook);
 
  private:
   void Run(Target target, std::string request, Limits limits);
@@ -95,11 +122,14 @@ class HTTPTransfer {
   Limits mLimits;
   Target mTarget;
   int mTransferId = 0;
-  std::atomic<int> mResult{kIdle};
+  // Mutable: a poll during playback takes the result and content from the demo.
+  mutable std::atomic<int> mResult{kIdle};
   std::atomic<bool> mAbort{false};
   mutable std::mutex mContentLock;
-  std::string mContent;  // under mContentLock
+  mutable std::string mContent;  // under mContentLock
   std::thread mThread;
+  bool mFromDemo = false;           // started during playback: no thread, fed from the demo
+  mutable int mRecordedResult = -1; // the last result written to a recorded demo
 };
 
 }  // namespace Kivo
