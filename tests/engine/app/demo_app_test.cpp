@@ -4,11 +4,6 @@
 // demo files end the start with their message.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -20,6 +15,7 @@
 #include "engine/net/http_transfer.h"
 #include "engine/widgets/widget.h"
 #include "engine/widgets/widget_manager.h"
+#include "support/upload_server.h"
 #include "test_app.h"
 
 namespace Kivo::test {
@@ -345,50 +341,14 @@ TEST_F(DemoAppTest, CrashAttachmentIsTheDemoRecordedSoFar) {
   EXPECT_EQ(demo.mEndUpdate, faultUpdate);
 }
 
-// Answers one connection with `response`, on a thread of its own (127.0.0.1, any port).
-class OneAnswerServer {
- public:
-  explicit OneAnswerServer(std::string response) : mResponse(std::move(response)) {
-    mListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(mListen, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::listen(mListen, 1), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(mListen, reinterpret_cast<sockaddr*>(&address), &length);
-    mPort = ntohs(address.sin_port);
-    mThread = std::thread([this] {
-      const int fd = ::accept(mListen, nullptr, nullptr);
-      if (fd < 0) return;
-      char request[512];
-      (void)::recv(fd, request, sizeof request, 0);
-      (void)::send(fd, mResponse.data(), mResponse.size(), MSG_NOSIGNAL);
-      ::close(fd);
-    });
-  }
-  ~OneAnswerServer() {
-    ::shutdown(mListen, SHUT_RDWR);
-    mThread.join();
-    ::close(mListen);
-  }
-  int Port() const { return mPort; }
-
- private:
-  std::string mResponse;
-  int mListen = -1;
-  int mPort = 0;
-  std::thread mThread;
-};
-
 TEST_F(DemoAppTest, HttpResultsAreRecordedAndAPlayedRunGetsThemWithoutSending) {
   std::vector<int> seen;  // the result polled at each update of the recording
   {
-    OneAnswerServer server("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+    UploadServer server(std::chrono::seconds(20));  // answers "OK"
     std::unique_ptr<Run> rec = Start("-record -demofile=" + mDemoPath);
     RunUpdates(*rec, 2);
     HTTPTransfer http;
-    http.SetHost("127.0.0.1:" + std::to_string(server.Port()));
+    http.SetHost(server.HostText());
     http.SendRequest("GET / HTTP/1.0\r\n\r\n");
     EXPECT_EQ(http.GetTransferId(), 1) << "a demo numbers its transfers from 1";
     for (int i = 0; i < 5000; ++i) {
@@ -398,7 +358,7 @@ TEST_F(DemoAppTest, HttpResultsAreRecordedAndAPlayedRunGetsThemWithoutSending) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(seen.back(), HTTPTransfer::kCompleted);
-    ASSERT_EQ(http.GetContent(), "hello");
+    ASSERT_EQ(http.GetContent(), "OK");
     std::string error;
     ASSERT_TRUE(rec->mApp->WriteDemoFileTo(mData.File("http.dmo"), &error)) << error;
     rec->End();
@@ -415,7 +375,7 @@ TEST_F(DemoAppTest, HttpResultsAreRecordedAndAPlayedRunGetsThemWithoutSending) {
     EXPECT_EQ(replayed.GetResultCode(), seen[i]) << "poll " << i;
     if (i + 1 < seen.size()) RunUpdates(*played, 1);
   }
-  EXPECT_EQ(replayed.GetContent(), "hello");
+  EXPECT_EQ(replayed.GetContent(), "OK");
 }
 
 TEST_F(DemoAppTest, PassThroughDataIsRecordedAndReplayed) {
