@@ -37,13 +37,25 @@ RegistryStore* AppSettings::GetStore() {
     if (!mOwnedStore->Load())
       fprintf(stderr, "Settings file unreadable, starting from defaults: %s\n",
               mOwnedStore->GetLastError().c_str());
+    if (mReadOnly) mOwnedStore->SetKeepInMemory(true);
     mStore = mOwnedStore.get();
   }
   return mStore;
 }
 
+void AppSettings::SetReadOnly(bool readOnly) {
+  mReadOnly = readOnly;
+  if (mOwnedStore) mOwnedStore->SetKeepInMemory(readOnly);
+}
+
 RegistryStore* AppSettings::GetWritableStore() {
-  return IsReplaying() || mReadOnly ? nullptr : GetStore();
+  if (IsReplaying()) return nullptr;
+  RegistryStore* store = GetStore();
+  // Read-only, only a store of our own, kept in memory, takes the display's records (so
+  // its capability test is not repeated within the run and the cached verdict is read);
+  // a store handed in from outside is not touched.
+  if (mReadOnly) return store != nullptr && store == mOwnedStore.get() ? store : nullptr;
+  return store;
 }
 
 bool AppSettings::WriteData(const std::string& name, uint32_t type, const void* data,

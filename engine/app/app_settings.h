@@ -71,13 +71,14 @@ class AppSettings {
   // The store in use; null while the registry key is empty.
   RegistryStore* GetStore();
   // The store for writers outside these primitives (the display's capability records):
-  // null while a demo plays, so that a replayed run writes nothing.
+  // null while a demo plays, so that a replayed run writes nothing; read-only, our own
+  // store kept in memory (writes are seen by this run, never saved), else null.
   RegistryStore* GetWritableStore();
   // The demo's tap on every read (not owned; null = none).
   void SetReplay(RegistryReplay* replay) { mReplay = replay; }
   // Read-only: settings are read, but nothing is written (no crash marker, no save), as
   // while a demo plays. For runs that must leave the player's settings as they were.
-  void SetReadOnly(bool readOnly) { mReadOnly = readOnly; }
+  void SetReadOnly(bool readOnly);
 
   // [SECTION] Registry primitives
   bool WriteData(const std::string& name, uint32_t type, const void* data, size_t length);

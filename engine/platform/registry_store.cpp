@@ -233,7 +233,13 @@ bool RegistryStore::SaveNow() {
   return SaveLocked();
 }
 
+void RegistryStore::SetKeepInMemory(bool keep) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mKeepInMemory = keep;
+}
+
 bool RegistryStore::SaveLocked() {
+  if (mKeepInMemory) return true;
   // The settings are the user's own: folders 0700, file 0600.
   AtomicWriteOptions options;
   options.mMode = 0600;

@@ -61,6 +61,10 @@ class RegistryStore {
   bool SaveNow();
   // True while a corrupt or unreadable file is being protected.
   bool IsProtectingDamagedFile() const;
+  // Kept in memory: writes are read back by this store but the file is never written
+  // (nor created), whatever saves are asked for. For runs that must leave the settings
+  // file as it was but still remember what they learn while they run.
+  void SetKeepInMemory(bool keep);
 
   // Groups several writes into one save (settings at shutdown): between
   // BeginBatch and the matching EndBatch writes stay in memory; EndBatch saves
@@ -129,6 +133,7 @@ class RegistryStore {
   bool SaveIfAllowedLocked();
 
   bool mProtectDamaged = false;
+  bool mKeepInMemory = false;  // see SetKeepInMemory
   int mBatchDepth = 0;
   bool mBatchDirty = false;
   mutable std::string mLastError;

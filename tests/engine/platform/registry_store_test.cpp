@@ -272,6 +272,41 @@ TEST(RegistryStoreTest, MissingFileIsAnEmptyStore) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("absent"))) << "loading creates nothing";
 }
 
+// Kept in memory: every kind of save leaves the file as it was (a missing one is not
+// created), while the store reads back what was written.
+TEST(RegistryStoreTest, KeptInMemoryStoresNeverWriteTheFile) {
+  TempFolder dir;
+  const std::string existing = dir.File("user.reg");
+  {
+    RegistryStore first(existing, kRoot);
+    ASSERT_TRUE(first.WriteInteger("A", 1));
+  }
+  const std::string before = ReadWholeFile(existing);
+  struct Case {
+    const char* what;
+    std::string path;
+  };
+  for (const Case& c : {Case{"existing file", existing}, Case{"no file", dir.File("absent/user.reg")}}) {
+    SCOPED_TRACE(c.what);
+    RegistryStore store(c.path, kRoot);
+    ASSERT_TRUE(store.Load()) << store.GetLastError();
+    store.SetKeepInMemory(true);
+    EXPECT_TRUE(store.WriteInteger("A", 7));
+    store.BeginBatch();
+    EXPECT_TRUE(store.WriteString("Sub\\Text", "kept"));
+    EXPECT_TRUE(store.EndBatch());
+    EXPECT_TRUE(store.SaveNow());
+    uint32_t value = 0;
+    std::string text;
+    EXPECT_TRUE(store.ReadInteger("A", &value));
+    EXPECT_EQ(value, 7u);
+    EXPECT_TRUE(store.ReadString("Sub\\Text", &text));
+    EXPECT_EQ(text, "kept");
+  }
+  EXPECT_EQ(ReadWholeFile(existing), before) << "the file was written";
+  EXPECT_FALSE(std::filesystem::exists(dir.File("absent"))) << "a file (or its folder) was created";
+}
+
 // Saving writes a new file and renames it into place: the old inode is never
 // rewritten (a crash mid-save leaves the old file whole) and no temporary
 // files remain.
