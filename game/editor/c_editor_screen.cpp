@@ -11,6 +11,7 @@
 #include "engine/widgets/widget_manager.h"
 #include "game/scene/data_tables.h"
 #include "game/scene/game_resource_keys.h"
+#include "game/scene/s_obj_sprite.h"
 
 namespace {
 
@@ -49,6 +50,18 @@ CEditorScreen::CEditorScreen(GameServices& services, PlacementEditor editor, std
   if (scene.rfind("Level", 0) == 0) {
     const std::string panel = scene.rfind("LevelBonus", 0) == 0 ? "mnTopGameBonus" : "mnTopGame";
     if (SceneExists(panel)) LoadScene(panel, mPanel);
+    // The panel's count shows how many findable items the scene places (all candidates: a
+    // list level with "_iNumRnd" keeps a random share of them when it starts).
+    if (auto* count = dynamic_cast<sObjText*>(FindObject(mPanel, "txtNumLeft"))) {
+      const size_t at = count->mText.find("%d");
+      if (at != std::string::npos) {
+        const auto& all = mEditor.Items();
+        const long findable = std::count_if(all.begin(), all.end(), [](const PlacementEditor::Item& item) {
+          return item.mFindable;
+        });
+        count->mText.replace(at, 2, std::to_string(findable));
+      }
+    }
   }
   if (mStartError.empty()) SyncObjects();
   mStatus = "Drag/arrows: move  Ctrl+arrows: size  L: layer  Ctrl+Z: undo  Ctrl+S: save";
