@@ -139,8 +139,9 @@ class KivoAppBase : public ButtonListener,
   virtual bool TryUpdateFrames();
   virtual void UpdateFraction(double fraction);
   virtual bool DrawFrame();
-  // Presents the screen image (rect is ignored: the whole frame is shown), unless a
-  // draw is under way, the application shut down or the screen is blanked.
+  // Presents the screen image, unless a draw is under way, the application shut down or
+  // the screen is blanked. rect: the screen px changed since the last present (a window
+  // that keeps its pixels then copies only those), or null for the whole frame.
   virtual void RedrawScreen(const Rect* rect);
   // Deletes the widget after the current update or input handler has returned.
   // Ownership passes to the application.

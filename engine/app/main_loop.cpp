@@ -98,8 +98,12 @@ bool KivoAppBase::DrawFrame() {
   mProfiler.Begin("DrawFrame");
   if (mDemoWindows) mDemoWindows->PrepareGameFrame();
   bool changed = mWidgetManager->DrawScreen();
-  if (mDemoWindows) changed = mDemoWindows->Draw(changed) || changed;
-  if (mOverlay.mOn) changed = DrawDeveloperOverlay(changed) || changed;
+  // The screen px this frame changed; unknown (everything) when anything but a partial
+  // redraw of the tree drew.
+  Rect changedArea;
+  bool areaKnown = mWidgetManager->GetLastDrawnArea(&changedArea);
+  if (mDemoWindows && mDemoWindows->Draw(changed)) changed = true, areaKnown = false;
+  if (mOverlay.mOn && DrawDeveloperOverlay(changed)) changed = true, areaKnown = false;
   mProfiler.End("DrawFrame");
   mFrameLoop.SetDrawing(false);
 
@@ -110,7 +114,7 @@ bool KivoAppBase::DrawFrame() {
     if (rate > 0) mFrameLoop.WaitForPeriodSinceLastPresent(static_cast<uint32_t>(1000 / rate));
   }
   mFrameLoop.MarkPresentStart();
-  RedrawScreen(nullptr);
+  RedrawScreen(areaKnown ? &changedArea : nullptr);
   mFrameLoop.EndPresent(drawStart, mLoadingThreadStarted && !mLoadingThreadDone.load());
   mCursorImageChanged = false;
   return true;

@@ -145,8 +145,9 @@ class MainWindow {
   bool WasAccelerationChanged() const { return mAccelerationChanged; }
 
   // [SECTION] Present and cursor
-  // Presents the screen image: through the display with the software cursor drawn in,
-  // or the platform's software present. Nothing without a screen or a window.
+  // Presents the screen image: through the display with the software cursor drawn in
+  // (rect: the screen px changed since the last present, null for all), or the
+  // platform's software present (always whole). Nothing without a screen or a window.
   void Present(const Rect* rect);
   // Whether the display can draw a cursor image (the GL display is up).
   bool CanDrawCursor() const { return IsDisplayActive(); }

@@ -41,6 +41,22 @@ struct Rect {
     return Rect(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(w),
                 static_cast<int>(h));
   }
+  // The smallest rectangle holding both; an empty one (no width or no height) adds
+  // nothing, so the union of two empty rectangles is (0, 0, 0, 0).
+  constexpr Rect Union(const Rect& o) const {
+    const bool empty = mWidth <= 0 || mHeight <= 0, otherEmpty = o.mWidth <= 0 || o.mHeight <= 0;
+    if (empty && otherEmpty) return Rect(0, 0, 0, 0);
+    if (empty) return o;
+    if (otherEmpty) return *this;
+    long long x1 = std::min<long long>(mX, o.mX), y1 = std::min<long long>(mY, o.mY);
+    long long x2 = std::max<long long>(static_cast<long long>(mX) + mWidth,
+                                       static_cast<long long>(o.mX) + o.mWidth);
+    long long y2 = std::max<long long>(static_cast<long long>(mY) + mHeight,
+                                       static_cast<long long>(o.mY) + o.mHeight);
+    return Rect(static_cast<int>(x1), static_cast<int>(y1),
+                static_cast<int>(std::min<long long>(x2 - x1, 0x7FFFFFFF)),
+                static_cast<int>(std::min<long long>(y2 - y1, 0x7FFFFFFF)));
+  }
   constexpr bool Intersects(const Rect& o) const {
     return static_cast<long long>(o.mX) + o.mWidth > mX &&
            static_cast<long long>(o.mY) + o.mHeight > mY &&

@@ -192,6 +192,7 @@ bool WidgetManager::DrawChangedRects(const FlagsState& initial, bool* drewSometh
     g.FillRect(rect);
     DrawPass(initial, g, false);
     mLastRedrawPixels += static_cast<long long>(rect.mWidth) * rect.mHeight;
+    mLastDrawnArea = mLastDrawnArea.Union(rect);
   }
   mImage->SetPixelScissor(nullptr);
   mHost->EndScreenDraw(mImage);
@@ -205,6 +206,8 @@ bool WidgetManager::DrawScreen() {
   mDeferredOverlayWidgets.clear();
   mMinDeferredOverlayPriority = INT_MAX;
   mLastRedrawPixels = 0;
+  mLastDrawnAreaKnown = true;
+  mLastDrawnArea = Rect();
   if (mImage == nullptr) return false;
 
   bool anyDirty = false;
@@ -222,6 +225,8 @@ bool WidgetManager::DrawScreen() {
     } else {
       FlushDeferredOverlayWidgets(INT_MAX);
     }
+    // Whole widgets may draw anywhere.
+    if (anyDirty) mLastDrawnAreaKnown = false;
     mHost->EndScreenDraw(mImage);
   }
   for (Widget* w : mWidgets) w->mDirty = false;

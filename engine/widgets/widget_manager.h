@@ -100,6 +100,14 @@ class WidgetManager : public WidgetContainer {
   // Device px the last DrawScreen redrew (the sum over its rectangles; a whole-widget
   // draw counts the widget's rectangle), 0 when it drew nothing.
   long long GetLastRedrawPixels() const { return mLastRedrawPixels; }
+  // True, with *area, when the last DrawScreen changed screen-image px only inside area
+  // (device px; empty when it drew nothing): a partial redraw, or nothing drawn. False
+  // when it may have drawn anywhere (a whole-widget draw).
+  bool GetLastDrawnArea(Rect* area) const {
+    if (!mLastDrawnAreaKnown) return false;
+    *area = mLastDrawnArea;
+    return true;
+  }
 
   // --- Input in logical coordinates. clickCount: 1/2 left single/double, -1/-2 right,
   // 3 middle.
@@ -204,6 +212,8 @@ class WidgetManager : public WidgetContainer {
   std::vector<DrawRecorder::Entry> mDrawnFrame;
   std::unique_ptr<DrawRecorder> mRecorder;  // owned; made at the first partial draw
   long long mLastRedrawPixels = 0;
+  bool mLastDrawnAreaKnown = false;
+  Rect mLastDrawnArea;
 };
 
 }  // namespace Kivo

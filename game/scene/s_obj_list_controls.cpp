@@ -215,7 +215,7 @@ void sObjProgress::AddDrawState(DrawStamp& stamp) const {
   stamp.Add(mBack);
   stamp.Add(mFill);
   stamp.Add(mKnob.mImage);
-  stamp.Add(mValue);
+  stamp.Add(DrawnValue());
   stamp.Add(mStartX);
   stamp.Add(mStartY);
   stamp.Add(mEndX);
@@ -227,11 +227,12 @@ void sObjProgress::Draw(Kivo::Graphics* g) {
   g->SetColor(Kivo::Color(mRed, mGreen, mBlue, mAlpha));
   Kivo::FPoint corners[4];
   mQuad.GetCorners(corners);
+  const float value = DrawnValue();
   if (mBack) g->DrawQuadCellPerspective(mBack, corners, 1, 1);
-  if (mFill) g->DrawQuadPerspective(mFill, corners, mValue);
+  if (mFill) g->DrawQuadPerspective(mFill, corners, value);
   if (mKnob.mImage) {
-    mKnob.mQuad.x1 = mStartX + (mEndX - mStartX) * mValue - static_cast<float>(mKnob.mImage->mWidth >> 1);
-    mKnob.mQuad.y1 = mStartY + (mEndY - mStartY) * mValue - static_cast<float>(mKnob.mImage->mHeight >> 1);
+    mKnob.mQuad.x1 = mStartX + (mEndX - mStartX) * value - static_cast<float>(mKnob.mImage->mWidth >> 1);
+    mKnob.mQuad.y1 = mStartY + (mEndY - mStartY) * value - static_cast<float>(mKnob.mImage->mHeight >> 1);
     mKnob.FitToImage();
     mKnob.mRed = mRed;
     mKnob.mGreen = mGreen;
@@ -239,6 +240,12 @@ void sObjProgress::Draw(Kivo::Graphics* g) {
     mKnob.mAlpha = mAlpha;
     mKnob.Draw(g);
   }
+}
+
+float sObjProgress::DrawnValue() const {
+  const float steps = std::round(std::hypot(mEndX - mStartX, mEndY - mStartY));
+  if (!(steps >= 1.0f)) return mValue;
+  return std::clamp(std::round(mValue * steps) / steps, 0.0f, 1.0f);
 }
 
 void sObjProgress::Update(int updateCount) {

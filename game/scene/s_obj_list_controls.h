@@ -101,6 +101,11 @@ class sObjProgress : public sObj {
   virtual void SetValue(float v);
   virtual bool IsFull();
   virtual float GetValue();
+  // The value as drawn: mValue rounded to whole px of the bar's length (start -> end), so
+  // a bar that moves by less than a pixel per update (the level's time bar moves by a
+  // few hundredths) draws, and fingerprints, the same picture until its edge reaches the
+  // next pixel. 0 and 1 stay exact; a bar shorter than 1 px draws mValue.
+  float DrawnValue() const;
 
   void SetInteractive(bool interactive) { mInteractive = interactive; }
 

@@ -238,7 +238,6 @@ void DDInterface::DrawCursor(Rect* saved, std::vector<uint32_t>* under) {
 }
 
 bool DDInterface::Present(const Rect* rect) {
-  (void)rect;
   std::lock_guard<std::recursive_mutex> lock(*mLockPtr);
   if (!mDevice || !mScreenImage) return false;
   if (mScreenImage->Accelerated()) {
@@ -260,7 +259,12 @@ bool DDInterface::Present(const Rect* rect) {
   std::vector<uint32_t> under;
   DrawCursor(&saved, &under);
   Point client = mPlatform.GetClientSize();
-  bool ok = mDevice->PresentTarget(mDrawBuffer, GetPresentationRect(), client.mX, client.mY);
+  // The cursor's place now and at the last present both change on screen.
+  Rect changed;
+  if (rect != nullptr) changed = rect->Union(saved).Union(mPresentedCursorArea);
+  mPresentedCursorArea = saved;
+  bool ok = mDevice->PresentTarget(mDrawBuffer, GetPresentationRect(), client.mX, client.mY,
+                                   rect != nullptr ? &changed : nullptr);
   if (saved.mWidth > 0) mDevice->WriteRenderTarget(saved, under.data());
   return ok;
 }
@@ -344,6 +348,10 @@ void DDInterface::PassVerdictThrough() {
   }
   mFreshTest = reply[0] != 0;
   mTester.SetVerdict(texts[0], texts[1]);
+}
+
+bool DDInterface::PresentsRegions() const {
+  return mDevice && mDevice->GetPresentMode() != GlDevice::PresentMode::kSwap;
 }
 
 std::string DDInterface::GetRendererName() const {

@@ -78,9 +78,14 @@ class DDInterface : public NativeDisplay, public D3DHost {
   // Records a screen-mode switch done on the same window (desktop full screen and back
   // keep the context and the draw buffer).
   void SetWindowed(bool windowed) { mWindowed = windowed; }
-  // Shows the draw buffer (rect: ignored, the whole frame is shown). False when not
-  // initialised or when the accelerated scene failed (acceleration is then off).
+  // Shows the draw buffer. rect: the draw-buffer px that changed since the last present
+  // (the cursor's places are added here), or null for all; where the window keeps its
+  // pixels only those are copied (GlDevice::PresentTarget). False when not initialised
+  // or when the accelerated scene failed (acceleration is then off).
   bool Present(const Rect* rect = nullptr);
+  // True when a present that names the changed px copies only those into the window
+  // (the window keeps its pixels between presents; software GL on X11).
+  bool PresentsRegions() const;
   DDImage* GetScreenImage() const;
   D3DInterface* GetD3D() { return mD3D.get(); }
   const std::string& GetErrorText() const { return mErrorText; }
@@ -154,6 +159,7 @@ class DDInterface : public NativeDisplay, public D3DHost {
   std::unique_ptr<D3DInterface> mD3D;
   std::unique_ptr<AcceleratedScreenImage> mScreenImage;
   uint32_t mDrawBuffer = 0;
+  Rect mPresentedCursorArea;  // draw-buffer px the cursor covered at the last present
   bool mWindowed = true;
   bool mDecisionDone = false;
   bool mFreshTest = false;

@@ -3,8 +3,13 @@
 
 #include "engine/platform/gl/gl_functions.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+
+#include <dlfcn.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -119,6 +124,21 @@ struct GlDevice::Impl {
   std::map<uint32_t, TargetInfo> mTargets;
   uint32_t mBoundTarget = 0;
   bool mScissorOn = false;  // SetScissor's limit is in force
+
+  // Presenting (see PresentMode). The GLX entry points are looked up through SDL, so
+  // nothing here links the window system's GL library directly; the X types stand as
+  // void* (Display*) and unsigned long (an X drawable id).
+  PresentMode mPresentMode = PresentMode::kSwap;
+  void (*mGlxCopySubBuffer)(void* display, unsigned long drawable, int x, int y, int width,
+                            int height) = nullptr;
+  void* (*mGlxCurrentDisplay)() = nullptr;
+  unsigned long (*mGlxCurrentDrawable)() = nullptr;
+  // What the window holds after the last present, valid only in a mode that keeps it:
+  // the whole of mShownTarget at mShownDest in a client area of mShownW x mShownH px.
+  bool mShownValid = false;
+  uint32_t mShownTarget = 0;
+  Rect mShownDest;
+  int mShownW = 0, mShownH = 0;
 
   // The pending batch: all vertices since the last flush, cut into runs of one state.
   struct Run {
@@ -284,6 +304,7 @@ bool GlDevice::Setup(std::string* error) {
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   mInfo.mMaxTextureSize = maxSize;
+  if (!d.mOwnsWindow) ChoosePresentMode();
 
   GLuint vs = Compile(gl, GL_VERTEX_SHADER, kVertexShader, error);
   if (!vs) return false;
@@ -356,6 +377,98 @@ bool GlDevice::Setup(std::string* error) {
   }
   return true;
 }
+
+namespace {
+
+// Mesa's software renderers: there a swap is a CPU copy of the whole window.
+bool IsSoftwareRenderer(const std::string& renderer) {
+  for (const char* name : {"llvmpipe", "softpipe", "swrast"}) {
+    if (renderer.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool HasWord(const char* list, const char* word) {
+  if (list == nullptr) return false;
+  const size_t length = std::strlen(word);
+  for (const char* p = std::strstr(list, word); p != nullptr; p = std::strstr(p + 1, word)) {
+    const bool starts = p == list || p[-1] == ' ';
+    const bool ends = p[length] == '\0' || p[length] == ' ';
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+// A symbol of a library the process has already loaded (SDL loads the GL and EGL
+// libraries it uses); null when that library is not loaded or lacks it. Only real
+// entry points come back: an API's GetProcAddress hands out stubs for names it does
+// not know, which must never be called.
+void* LoadedSymbol(const char* library, const char* name) {
+  void* handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
+  if (handle == nullptr) return nullptr;
+  void* symbol = dlsym(handle, name);
+  dlclose(handle);  // drops the reference RTLD_NOLOAD took; SDL keeps the library
+  return symbol;
+}
+
+}  // namespace
+
+void GlDevice::ChoosePresentMode() {
+  Impl& d = *mImpl;
+  d.mPresentMode = PresentMode::kSwap;
+  if (const char* forced = std::getenv("KIVO_GL_PRESENT"); forced && std::strcmp(forced, "swap") == 0)
+    return;
+  // GLX (SDL's X11 back-end): region copies from a back buffer that stays ours.
+  using CurrentContextFn = void* (*)();
+  using QueryContextFn = int (*)(void*, void*, int, int*);
+  using QueryExtensionsFn = const char* (*)(void*, int);
+  using GetProcFn = void* (*)(const unsigned char*);
+  const char* glx = "libGLX.so.0";
+  if (LoadedSymbol(glx, "glXGetCurrentContext") == nullptr) glx = "libGL.so.1";
+  auto currentContext = reinterpret_cast<CurrentContextFn>(LoadedSymbol(glx, "glXGetCurrentContext"));
+  auto queryContext = reinterpret_cast<QueryContextFn>(LoadedSymbol(glx, "glXQueryContext"));
+  auto queryExtensions =
+      reinterpret_cast<QueryExtensionsFn>(LoadedSymbol(glx, "glXQueryExtensionsString"));
+  auto getProc = reinterpret_cast<GetProcFn>(LoadedSymbol(glx, "glXGetProcAddressARB"));
+  d.mGlxCurrentDisplay = reinterpret_cast<void* (*)()>(LoadedSymbol(glx, "glXGetCurrentDisplay"));
+  d.mGlxCurrentDrawable =
+      reinterpret_cast<unsigned long (*)()>(LoadedSymbol(glx, "glXGetCurrentDrawable"));
+  void* context = currentContext ? currentContext() : nullptr;
+  void* display = context && d.mGlxCurrentDisplay ? d.mGlxCurrentDisplay() : nullptr;
+  if (context && display && queryContext && queryExtensions && getProc && d.mGlxCurrentDrawable) {
+    constexpr int kGlxScreen = 0x800C;
+    int screen = 0;
+    if (queryContext(display, context, kGlxScreen, &screen) != 0) screen = 0;
+    if (IsSoftwareRenderer(mInfo.mRenderer) &&
+        HasWord(queryExtensions(display, screen), "GLX_MESA_copy_sub_buffer")) {
+      d.mGlxCopySubBuffer = reinterpret_cast<decltype(d.mGlxCopySubBuffer)>(
+          getProc(reinterpret_cast<const unsigned char*>("glXCopySubBufferMESA")));
+      if (d.mGlxCopySubBuffer) d.mPresentMode = PresentMode::kCopySubBuffer;
+    }
+    return;
+  }
+  // EGL (SDL's off-screen and Wayland back-ends): a surface that keeps its pixels.
+  using EglCurrentFn = void* (*)();
+  using EglSurfaceFn = void* (*)(int32_t);
+  using EglQueryFn = unsigned (*)(void*, void*, int32_t, int32_t*);
+  auto eglDisplay = reinterpret_cast<EglCurrentFn>(LoadedSymbol("libEGL.so.1", "eglGetCurrentDisplay"));
+  auto eglSurface = reinterpret_cast<EglSurfaceFn>(LoadedSymbol("libEGL.so.1", "eglGetCurrentSurface"));
+  auto eglQuery = reinterpret_cast<EglQueryFn>(LoadedSymbol("libEGL.so.1", "eglQuerySurface"));
+  using EglAttribFn = unsigned (*)(void*, void*, int32_t, int32_t);
+  auto eglAttrib = reinterpret_cast<EglAttribFn>(LoadedSymbol("libEGL.so.1", "eglSurfaceAttrib"));
+  if (!eglDisplay || !eglSurface || !eglQuery || !eglAttrib) return;
+  constexpr int32_t kEglDraw = 0x3059, kEglSwapBehavior = 0x3093, kEglBufferPreserved = 0x3094;
+  void* eglDpy = eglDisplay();
+  void* surface = eglDpy ? eglSurface(kEglDraw) : nullptr;
+  if (surface == nullptr) return;
+  // Asking may fail (the surface's configuration does not offer it): the query decides.
+  eglAttrib(eglDpy, surface, kEglSwapBehavior, kEglBufferPreserved);
+  int32_t behavior = 0;
+  if (eglQuery(eglDpy, surface, kEglSwapBehavior, &behavior) && behavior == kEglBufferPreserved)
+    d.mPresentMode = PresentMode::kPreservedSwap;
+}
+
+GlDevice::PresentMode GlDevice::GetPresentMode() const { return mImpl->mPresentMode; }
 
 void GlDevice::Use() {
   // Several devices may live in one process (tools, tests): make ours current first.
@@ -742,7 +855,7 @@ void GlDevice::Finish() {
 // [SECTION] Window
 
 bool GlDevice::PresentTarget(uint32_t target, const Rect& dest, int clientWidth,
-                             int clientHeight) {
+                             int clientHeight, const Rect* changed) {
   Use();
   Impl& d = *mImpl;
   if (d.mOwnsWindow) return Fail("PresentTarget: off-screen device");
@@ -750,18 +863,67 @@ bool GlDevice::PresentTarget(uint32_t target, const Rect& dest, int clientWidth,
   if (it == d.mTargets.end()) return Fail("PresentTarget: unknown target");
   Flush();
   const GlFunctions& gl = d.gl;
+  const int targetW = it->second.mWidth, targetH = it->second.mHeight;
+  const bool keeps = d.mPresentMode != PresentMode::kSwap;
+  const bool partial = keeps && changed != nullptr && d.mShownValid && d.mShownTarget == target &&
+                       d.mShownDest == dest && d.mShownW == clientWidth &&
+                       d.mShownH == clientHeight && targetW > 0 && targetH > 0;
+  // The window region to redo (window px, top-left origin).
+  Rect region(0, 0, clientWidth, clientHeight);
+  if (partial) {
+    // One target px of margin (bilinear filtering reads the neighbours), then every
+    // window px whose sample can reach it, plus one.
+    Rect grown = Rect(changed->mX - 1, changed->mY - 1, changed->mWidth + 2, changed->mHeight + 2)
+                     .Intersection(Rect(0, 0, targetW, targetH));
+    if (changed->mWidth <= 0 || changed->mHeight <= 0 || grown.mWidth <= 0 || grown.mHeight <= 0)
+      return true;
+    const double sx = static_cast<double>(dest.mWidth) / targetW;
+    const double sy = static_cast<double>(dest.mHeight) / targetH;
+    const int x0 = dest.mX + static_cast<int>(std::floor(grown.mX * sx)) - 1;
+    const int y0 = dest.mY + static_cast<int>(std::floor(grown.mY * sy)) - 1;
+    const int x1 = dest.mX + static_cast<int>(std::ceil((grown.mX + grown.mWidth) * sx)) + 1;
+    const int y1 = dest.mY + static_cast<int>(std::ceil((grown.mY + grown.mHeight) * sy)) + 1;
+    region = Rect(x0, y0, x1 - x0, y1 - y0).Intersection(dest).Intersection(region);
+    if (region.mWidth <= 0 || region.mHeight <= 0) return true;
+  }
+  const int regionGlY = clientHeight - region.mY - region.mHeight;
   gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second.mFramebuffer);
   glViewport(0, 0, clientWidth, clientHeight);
-  if (d.mScissorOn) glDisable(GL_SCISSOR_TEST);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  if (partial) {
+    // The blit keeps the whole picture's mapping; the scissor limits what it writes.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(region.mX, regionGlY, region.mWidth, region.mHeight);
+  } else {
+    if (d.mScissorOn) glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   // Both sides keep the bottom row first; only the destination y is turned over.
   int y0 = clientHeight - dest.mY - dest.mHeight;
-  gl.glBlitFramebuffer(0, 0, it->second.mWidth, it->second.mHeight, dest.mX, y0,
-                       dest.mX + dest.mWidth, y0 + dest.mHeight, GL_COLOR_BUFFER_BIT,
-                       GL_LINEAR);
-  SDL_GL_SwapWindow(d.mWindow);
+  gl.glBlitFramebuffer(0, 0, targetW, targetH, dest.mX, y0, dest.mX + dest.mWidth,
+                       y0 + dest.mHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  if (partial) glDisable(GL_SCISSOR_TEST);
+  // A region copy only after a whole swap of this geometry: the window system learns
+  // the drawable's size at a swap (region copies from a stale size fail), and a
+  // software back buffer keeps its pixels over the swap.
+  void* display = nullptr;
+  unsigned long drawable = 0;
+  if (partial && d.mPresentMode == PresentMode::kCopySubBuffer) {
+    display = d.mGlxCurrentDisplay();
+    drawable = d.mGlxCurrentDrawable();
+  }
+  if (display != nullptr && drawable != 0) {
+    glFlush();
+    d.mGlxCopySubBuffer(display, drawable, region.mX, regionGlY, region.mWidth, region.mHeight);
+  } else {
+    SDL_GL_SwapWindow(d.mWindow);
+  }
+  d.mShownValid = keeps;
+  d.mShownTarget = target;
+  d.mShownDest = dest;
+  d.mShownW = clientWidth;
+  d.mShownH = clientHeight;
   // Put the current target back for the next frame's drawing.
   uint32_t bound = d.mBoundTarget;
   d.mBoundTarget = 0;
@@ -769,7 +931,37 @@ bool GlDevice::PresentTarget(uint32_t target, const Rect& dest, int clientWidth,
   if (bound) BindRenderTarget(bound);
   if (d.mScissorOn) glEnable(GL_SCISSOR_TEST);
   GLenum err = glGetError();
-  if (err != GL_NO_ERROR) return Fail(std::string("PresentTarget: ") + ErrorName(err));
+  if (err != GL_NO_ERROR) {
+    d.mShownValid = false;
+    return Fail(std::string("PresentTarget: ") + ErrorName(err));
+  }
+  return true;
+}
+
+bool GlDevice::ReadWindow(const Rect& rect, int clientWidth, int clientHeight, uint32_t* out) {
+  Use();
+  Impl& d = *mImpl;
+  if (d.mOwnsWindow) return Fail("ReadWindow: off-screen device");
+  if (rect.mX < 0 || rect.mY < 0 || rect.mWidth <= 0 || rect.mHeight <= 0 ||
+      rect.mX + rect.mWidth > clientWidth || rect.mY + rect.mHeight > clientHeight) {
+    return Fail("ReadWindow: rectangle outside the window");
+  }
+  Flush();
+  const GlFunctions& gl = d.gl;
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glReadPixels(rect.mX, clientHeight - rect.mY - rect.mHeight, rect.mWidth, rect.mHeight,
+               GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
+  for (int top = 0, bottom = rect.mHeight - 1; top < bottom; ++top, --bottom) {
+    std::swap_ranges(out + static_cast<size_t>(top) * rect.mWidth,
+                     out + static_cast<size_t>(top + 1) * rect.mWidth,
+                     out + static_cast<size_t>(bottom) * rect.mWidth);
+  }
+  uint32_t bound = d.mBoundTarget;
+  d.mBoundTarget = 0;
+  if (bound) BindRenderTarget(bound);
+  GLenum err = glGetError();
+  if (err != GL_NO_ERROR) return Fail(std::string("ReadWindow: ") + ErrorName(err));
   return true;
 }
 

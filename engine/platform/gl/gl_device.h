@@ -129,10 +129,28 @@ class GlDevice {
   int GetDrawCallCount() const { return mDrawCalls; }
 
   // [SECTION] Window
+  // How a present reaches the window. kSwap: every present copies the whole target and
+  // swaps (the back buffer's pixels are undefined after a swap). kCopySubBuffer (X11
+  // GLX with a software renderer, where a swap is a CPU copy of the whole window): the
+  // window is updated from the back buffer region by region and the back buffer keeps
+  // the last picture. kPreservedSwap (an EGL surface that keeps its pixels over a swap):
+  // swaps, and the back buffer keeps the last picture.
+  enum class PresentMode { kSwap, kCopySubBuffer, kPreservedSwap };
+  PresentMode GetPresentMode() const;
+
   // Copies the target into the window's client area at dest (window px, top-left
-  // origin), scaled with bilinear filtering; black around it; then swaps. False on an
+  // origin), scaled with bilinear filtering; black around it; then shows it. changed:
+  // the target px (top-left origin) that differ from the last present of this target
+  // at this dest and client size, or null for all. Where the present mode keeps the
+  // last picture, only the window px those can affect are copied and shown; the result
+  // is the same as a whole present. An empty `changed` shows nothing new. False on an
   // off-screen device or a GL error.
-  bool PresentTarget(uint32_t target, const Rect& dest, int clientWidth, int clientHeight);
+  bool PresentTarget(uint32_t target, const Rect& dest, int clientWidth, int clientHeight,
+                     const Rect* changed = nullptr);
+  // Reads the window's back buffer (window px, top-left origin; ARGB rows top to
+  // bottom): after a present in a mode that keeps the last picture, what the window
+  // shows. Tests. False when rect is outside the client area or on a GL error.
+  bool ReadWindow(const Rect& rect, int clientWidth, int clientHeight, uint32_t* out);
 
   // Makes this device's context current on the calling thread (every call above does
   // it itself; code issuing its own GL calls in this folder calls it first).
@@ -143,6 +161,9 @@ class GlDevice {
 
  private:
   struct Impl;
+  // Picks the present mode of a window device from the current context (Setup).
+  // KIVO_GL_PRESENT=swap forces kSwap (comparisons, a window system that misbehaves).
+  void ChoosePresentMode();
   explicit GlDevice(std::unique_ptr<Impl> impl);
   bool Setup(std::string* error);
   void Use();

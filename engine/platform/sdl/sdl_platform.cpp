@@ -72,6 +72,12 @@ SdlPlatform::~SdlPlatform() {
   // re-created back-end) must still work.
 }
 
+std::string SdlPlatform::RunningVideoDriver() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return std::string();
+  const char* name = SDL_GetCurrentVideoDriver();
+  return name != nullptr ? name : "";
+}
+
 bool SdlPlatform::Initialize() {
   if (mInitialized) return true;
   if (!mAppId.empty()) {

@@ -55,6 +55,9 @@ class SdlPlatform : public Platform {
 
   // The SDL window for the GL display; null without a window. Not owned.
   SDL_Window* GetSdlWindow() const { return mWindow; }
+  // The name of the video driver SDL runs on in this process ("x11", "offscreen"…), ""
+  // before video started. Video stays on one driver until the process ends.
+  static std::string RunningVideoDriver();
   // The program that opens URLs (xdg-open; tests substitute their own).
   void SetUrlOpener(const std::string& program) { mUrlOpener = program; }
   const CodePage& GetCodePage() const { return mCodePage; }

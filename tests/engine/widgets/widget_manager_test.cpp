@@ -530,6 +530,9 @@ TEST_F(PartialRedrawTest, RedrawsOnlyWhatChangedFromBlackUnderAScissor) {
   EXPECT_TRUE(Draw(&drew).empty()) << "a dirty widget drawing the same draws nothing";
   EXPECT_FALSE(drew) << "nothing drawn: nothing to present";
   EXPECT_EQ(mManager.GetLastRedrawPixels(), 0);
+  Rect area(1, 1, 1, 1);
+  EXPECT_TRUE(mManager.GetLastDrawnArea(&area));
+  EXPECT_EQ(area, Rect()) << "nothing drawn: no area changed";
 
   struct Case {
     const char* what;
@@ -559,6 +562,8 @@ TEST_F(PartialRedrawTest, RedrawsOnlyWhatChangedFromBlackUnderAScissor) {
   far->MarkDirty();
   Take();
   EXPECT_EQ(Draw(&drew), (std::vector<Rect>{Rect(110, 100, 50, 40), Rect(700, 500, 20, 20)}));
+  EXPECT_TRUE(mManager.GetLastDrawnArea(&area));
+  EXPECT_EQ(area, Rect(110, 100, 610, 420)) << "the area holds every redrawn rectangle";
   EXPECT_EQ(Take(), "back:Draw | box:Draw | far:Draw | back:Draw | box:Draw | far:Draw | back:Draw | box:Draw | far:Draw")
       << "one recording pass, then one pass per rectangle";
 
@@ -582,6 +587,8 @@ TEST_F(PartialRedrawTest, OffOrOnAnImageWithoutTheLimitDirtyWidgetsRedrawWhole) 
   EXPECT_TRUE(drew) << "off: a dirty widget draws even when it draws the same";
   EXPECT_EQ(Take(), "box:Draw");
   EXPECT_EQ(mManager.GetLastRedrawPixels(), 50 * 40);
+  Rect area;
+  EXPECT_FALSE(mManager.GetLastDrawnArea(&area)) << "a whole widget may draw anywhere";
 
   RecordingImage plain(800, 600);
   mManager.SetScreenImage(&plain);

@@ -4,6 +4,7 @@
 
 #include "engine/graphics/dd_image.h"
 #include "game/scene/scene_fixture.h"
+#include "game/scene/draw_stamp.h"
 #include "game/scene/s_obj_controls.h"
 #include "game/scene/s_obj_list_controls.h"
 
@@ -149,6 +150,30 @@ TEST_F(ListControlsTest, ProgressBarEasesClampsAndDrags) {
   bar->Draw(&g);
   EXPECT_FLOAT_EQ(bar->mKnob.mQuad.x1, 200 - 5);
   EXPECT_FLOAT_EQ(bar->mKnob.mQuad.y1, 55 - 5);
+}
+
+TEST_F(ListControlsTest, ProgressBarDrawsWholePixelSteps) {
+  // 100 px long: the drawn value steps by 0.01, so a bar easing by less than that keeps
+  // its picture (and its draw-state stamp) until the edge reaches the next pixel.
+  SceneObjectList list = Build({Record("progTime", 6, 100, 50, 100, 10, {{"_keyImg", "fill"}})});
+  auto* bar = dynamic_cast<sObjProgress*>(list[1].get());
+  ASSERT_NE(bar, nullptr);
+  struct Case {
+    float value, drawn;
+  } cases[] = {{0.0f, 0.0f}, {0.004f, 0.0f}, {0.5f, 0.5f}, {0.5049f, 0.5f}, {0.506f, 0.51f},
+               {0.996f, 1.0f}, {1.0f, 1.0f}};
+  for (const Case& c : cases) {
+    bar->mValue = c.value;
+    EXPECT_FLOAT_EQ(bar->DrawnValue(), c.drawn) << c.value;
+  }
+  auto stampAt = [&](float value) {
+    bar->mValue = value;
+    DrawStamp stamp;
+    bar->AddDrawState(stamp);
+    return stamp.Value();
+  };
+  EXPECT_EQ(stampAt(0.7012f), stampAt(0.7031f)) << "same pixel, same stamp";
+  EXPECT_NE(stampAt(0.7012f), stampAt(0.7112f)) << "next pixel, new stamp";
 }
 
 TEST_F(ListControlsTest, ZeroLengthProgressBarReadsEmptyWhenDragged) {
