@@ -1,6 +1,7 @@
 #include "game/screens/c_loading_menu_game.h"
 
 #include "game/scene/data_tables.h"
+#include "game/screens/c_fade.h"
 #include "game/scene/game_resource_keys.h"
 #include "game/scene/s_obj_list_controls.h"
 
@@ -26,7 +27,12 @@ void CLoadingMenuGame::Update() {
   if (auto* bar = dynamic_cast<sObjProgress*>(mLoadingBar); bar != nullptr)
     bar->SetValue(mServices.GetLoadingValue());
   CBaseMenu::Update();
-  if (mServices.GetLoadingState() == LOADING_FINISHED) {
+  // "Continue" is offered once loading is done and the opening fade has finished: the
+  // fade lies over the screen and takes every click until then, so a button shown
+  // earlier would ignore the player (a fast machine loads within the fade).
+  CFade* fade = mServices.GetFade();
+  const bool revealed = fade == nullptr || fade->IsFinished();
+  if (mServices.GetLoadingState() == LOADING_FINISHED && revealed) {
     if (sObj* text = Find("txtLoading")) text->SetVisible(false);
     if (mClickHere != nullptr) mClickHere->SetVisible(true);
     mServices.SetLoadingState(LOADING_SHOWN);

@@ -133,6 +133,11 @@ struct GlDevice::Impl {
                             int height) = nullptr;
   void* (*mGlxCurrentDisplay)() = nullptr;
   unsigned long (*mGlxCurrentDrawable)() = nullptr;
+  void (*mGlxQueryDrawable)(void* display, unsigned long drawable, int attribute,
+                            unsigned* value) = nullptr;
+  // The X drawable's size (px) at the last whole present: a drawable of another size
+  // has a new back buffer, whose pixels are not the last picture.
+  unsigned mShownDrawableW = 0, mShownDrawableH = 0;
   // What the window holds after the last present, valid only in a mode that keeps it:
   // the whole of mShownTarget at mShownDest in a client area of mShownW x mShownH px.
   bool mShownValid = false;
@@ -433,9 +438,12 @@ void GlDevice::ChoosePresentMode() {
   d.mGlxCurrentDisplay = reinterpret_cast<void* (*)()>(LoadedSymbol(glx, "glXGetCurrentDisplay"));
   d.mGlxCurrentDrawable =
       reinterpret_cast<unsigned long (*)()>(LoadedSymbol(glx, "glXGetCurrentDrawable"));
+  d.mGlxQueryDrawable =
+      reinterpret_cast<decltype(d.mGlxQueryDrawable)>(LoadedSymbol(glx, "glXQueryDrawable"));
   void* context = currentContext ? currentContext() : nullptr;
   void* display = context && d.mGlxCurrentDisplay ? d.mGlxCurrentDisplay() : nullptr;
-  if (context && display && queryContext && queryExtensions && getProc && d.mGlxCurrentDrawable) {
+  if (context && display && queryContext && queryExtensions && getProc && d.mGlxCurrentDrawable &&
+      d.mGlxQueryDrawable) {
     constexpr int kGlxScreen = 0x800C;
     int screen = 0;
     if (queryContext(display, context, kGlxScreen, &screen) != 0) screen = 0;
@@ -865,9 +873,26 @@ bool GlDevice::PresentTarget(uint32_t target, const Rect& dest, int clientWidth,
   const GlFunctions& gl = d.gl;
   const int targetW = it->second.mWidth, targetH = it->second.mHeight;
   const bool keeps = d.mPresentMode != PresentMode::kSwap;
-  const bool partial = keeps && changed != nullptr && d.mShownValid && d.mShownTarget == target &&
-                       d.mShownDest == dest && d.mShownW == clientWidth &&
-                       d.mShownH == clientHeight && targetW > 0 && targetH > 0;
+  // The X drawable and its size as the server has it now (a round trip).
+  void* display = nullptr;
+  unsigned long drawable = 0;
+  unsigned drawableW = 0, drawableH = 0;
+  if (d.mPresentMode == PresentMode::kCopySubBuffer) {
+    display = d.mGlxCurrentDisplay();
+    drawable = d.mGlxCurrentDrawable();
+    if (display != nullptr && drawable != 0) {
+      constexpr int kGlxWidth = 0x801D, kGlxHeight = 0x801E;
+      d.mGlxQueryDrawable(display, drawable, kGlxWidth, &drawableW);
+      d.mGlxQueryDrawable(display, drawable, kGlxHeight, &drawableH);
+    }
+  }
+  const bool sameDrawable = d.mPresentMode != PresentMode::kCopySubBuffer ||
+                            (drawable != 0 && drawableW == d.mShownDrawableW &&
+                             drawableH == d.mShownDrawableH);
+  const bool partial = keeps && changed != nullptr && d.mShownValid && sameDrawable &&
+                       d.mShownTarget == target && d.mShownDest == dest &&
+                       d.mShownW == clientWidth && d.mShownH == clientHeight && targetW > 0 &&
+                       targetH > 0;
   // The window region to redo (window px, top-left origin).
   Rect region(0, 0, clientWidth, clientHeight);
   if (partial) {
@@ -907,17 +932,15 @@ bool GlDevice::PresentTarget(uint32_t target, const Rect& dest, int clientWidth,
   // A region copy only after a whole swap of this geometry: the window system learns
   // the drawable's size at a swap (region copies from a stale size fail), and a
   // software back buffer keeps its pixels over the swap.
-  void* display = nullptr;
-  unsigned long drawable = 0;
   if (partial && d.mPresentMode == PresentMode::kCopySubBuffer) {
-    display = d.mGlxCurrentDisplay();
-    drawable = d.mGlxCurrentDrawable();
-  }
-  if (display != nullptr && drawable != 0) {
     glFlush();
     d.mGlxCopySubBuffer(display, drawable, region.mX, regionGlY, region.mWidth, region.mHeight);
   } else {
     SDL_GL_SwapWindow(d.mWindow);
+  }
+  if (!partial) {
+    d.mShownDrawableW = drawableW;
+    d.mShownDrawableH = drawableH;
   }
   d.mShownValid = keeps;
   d.mShownTarget = target;

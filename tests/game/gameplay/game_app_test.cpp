@@ -109,7 +109,18 @@ TEST_F(GameAppTest, LoadingScreenLeadsToMainMenuAndQuitEndsTheApp) {
   // The bar follows the loading thread's progress to the end.
   auto* bar = dynamic_cast<sObjProgress*>(loading->Find("loadingBar"));
   ASSERT_NE(bar, nullptr);
-  ASSERT_TRUE(RunUntil([&] { return bar->IsFull(); })) << bar->GetValue();
+  // Loading ends while the opening fade, which takes every click, is held dark: "Continue"
+  // stays hidden until the fade has finished.
+  CFade* fade = mApp->GetFade();
+  int heldChecks = 0;
+  ASSERT_TRUE(RunUntil([&] {
+    fade->mState = CFade::kRevealing;
+    fade->mFadeAlpha = 255;
+    EXPECT_FALSE(clickHere->mVisible) << "shown under the fade";
+    return bar->IsFull() && mApp->GetLoadingState() != LOADING_RUNNING && ++heldChecks > 20;
+  })) << bar->GetValue();
+  ASSERT_TRUE(RunUntil([&] { return clickHere->mVisible; }));
+  EXPECT_TRUE(fade->IsFinished());
 
   GoToMainMenu();
   EXPECT_EQ(mApp->GetScreen(SCREEN_LOADING), nullptr) << "the loading screen is closed";
