@@ -26,8 +26,10 @@
 //   Game/PeakMemory/EveryLevel  every level started once in turn (a few updates each):
 //                               the process's peak resident memory, MB.
 // Screens: loading, main menu, map, a plain level (1-1), a mirror level (2-1), a dark
-// level (2-2), the swap (1-4), rotation (2-3) and cards (3-2) bonus games, and the goal
-// dialog over level 1-1. A case without content or without SDL video is skipped with the
+// level (2-2), the swap (1-4), rotation (2-4) and cards (3-4) bonus games, and the goal
+// dialog over level 1-1. Under an X server (SDL_VIDEODRIVER=x11) a software GL window
+// presents only the changed region, as the game does on a desktop; SDL's offscreen driver
+// presents whole frames. A case without content or without SDL video is skipped with the
 // reason.
 #include <benchmark/benchmark.h>
 
@@ -262,7 +264,7 @@ int SlotOf(Screen screen) {
 constexpr ScreenCase kScreens[] = {
     {Screen::kLoading, "Loading"},  {Screen::kMainMenu, "MainMenu"},   {Screen::kMap, "Map"},
     {Screen::kPlain, "Level11"},    {Screen::kMirror, "Mirror21"},     {Screen::kDark, "Dark22"},
-    {Screen::kSwap, "BonusSwap14"}, {Screen::kRotate, "BonusRotate23"}, {Screen::kCards, "BonusCards32"},
+    {Screen::kSwap, "BonusSwap14"}, {Screen::kRotate, "BonusRotate24"}, {Screen::kCards, "BonusCards34"},
     {Screen::kDialog, "DialogOverLevel11"},
 };
 
@@ -281,8 +283,8 @@ bool Prepare(GameSession& session, Screen screen) {
     case Screen::kMirror: return session.ShowLevel(1, 0, true);
     case Screen::kDark: return session.ShowLevel(1, 1, true);
     case Screen::kSwap: return session.ShowLevel(0, 3, true);
-    case Screen::kRotate: return session.ShowLevel(1, 2, true);
-    case Screen::kCards: return session.ShowLevel(2, 1, true);
+    case Screen::kRotate: return session.ShowLevel(1, 3, true);
+    case Screen::kCards: return session.ShowLevel(2, 3, true);
     case Screen::kDialog: return session.ShowLevel(0, 0, false);
   }
   return false;
