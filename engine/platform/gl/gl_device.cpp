@@ -135,15 +135,17 @@ struct GlDevice::Impl {
   unsigned long (*mGlxCurrentDrawable)() = nullptr;
   void (*mGlxQueryDrawable)(void* display, unsigned long drawable, int attribute,
                             unsigned* value) = nullptr;
-  // The X drawable's size (px) at the last whole present: a drawable of another size
-  // has a new back buffer, whose pixels are not the last picture.
-  unsigned mShownDrawableW = 0, mShownDrawableH = 0;
   // What the window holds after the last present, valid only in a mode that keeps it:
-  // the whole of mShownTarget at mShownDest in a client area of mShownW x mShownH px.
-  bool mShownValid = false;
-  uint32_t mShownTarget = 0;
-  Rect mShownDest;
-  int mShownW = 0, mShownH = 0;
+  // the whole of `target` at `dest` in a client area of w x h px, the X drawable then
+  // being drawableW x drawableH px (a drawable of another size has a new back buffer,
+  // whose pixels are not the last picture).
+  struct Shown {
+    bool valid = false;
+    uint32_t target = 0;
+    Rect dest;
+    int w = 0, h = 0;
+    unsigned drawableW = 0, drawableH = 0;
+  } mShown;
 
   // The pending batch: all vertices since the last flush, cut into runs of one state.
   struct Run {
@@ -886,13 +888,13 @@ bool GlDevice::PresentTarget(uint32_t target, const Rect& dest, int clientWidth,
       d.mGlxQueryDrawable(display, drawable, kGlxHeight, &drawableH);
     }
   }
+  const Impl::Shown& shown = d.mShown;
   const bool sameDrawable = d.mPresentMode != PresentMode::kCopySubBuffer ||
-                            (drawable != 0 && drawableW == d.mShownDrawableW &&
-                             drawableH == d.mShownDrawableH);
-  const bool partial = keeps && changed != nullptr && d.mShownValid && sameDrawable &&
-                       d.mShownTarget == target && d.mShownDest == dest &&
-                       d.mShownW == clientWidth && d.mShownH == clientHeight && targetW > 0 &&
-                       targetH > 0;
+                            (drawable != 0 && drawableW == shown.drawableW &&
+                             drawableH == shown.drawableH);
+  const bool partial = keeps && changed != nullptr && shown.valid && sameDrawable &&
+                       shown.target == target && shown.dest == dest && shown.w == clientWidth &&
+                       shown.h == clientHeight && targetW > 0 && targetH > 0;
   // The window region to redo (window px, top-left origin).
   Rect region(0, 0, clientWidth, clientHeight);
   if (partial) {
@@ -938,15 +940,9 @@ bool GlDevice::PresentTarget(uint32_t target, const Rect& dest, int clientWidth,
   } else {
     SDL_GL_SwapWindow(d.mWindow);
   }
-  if (!partial) {
-    d.mShownDrawableW = drawableW;
-    d.mShownDrawableH = drawableH;
-  }
-  d.mShownValid = keeps;
-  d.mShownTarget = target;
-  d.mShownDest = dest;
-  d.mShownW = clientWidth;
-  d.mShownH = clientHeight;
+  // A region present leaves the drawable's size as the last whole present saw it.
+  d.mShown = Impl::Shown{keeps, target, dest, clientWidth, clientHeight,
+                   partial ? shown.drawableW : drawableW, partial ? shown.drawableH : drawableH};
   // Put the current target back for the next frame's drawing.
   uint32_t bound = d.mBoundTarget;
   d.mBoundTarget = 0;
@@ -955,7 +951,7 @@ bool GlDevice::PresentTarget(uint32_t target, const Rect& dest, int clientWidth,
   if (d.mScissorOn) glEnable(GL_SCISSOR_TEST);
   GLenum err = glGetError();
   if (err != GL_NO_ERROR) {
-    d.mShownValid = false;
+    d.mShown.valid = false;
     return Fail(std::string("PresentTarget: ") + ErrorName(err));
   }
   return true;
