@@ -165,9 +165,11 @@ im -background none -fill '#ffe9a8' -stroke '#5a3d1c' -strokewidth 3 -font "$CHE
   label:'Lantern Trail' \( +clone -background black -shadow 60x3+3+3 \) +swap -background none -layers merge +repage \
   -gravity center -background none -extent 520x110 "$TMP/t.png"
 save "$TMP/t.png" "$UI/title.png"
-# A glowing lantern for the win screen, drawn from simple shapes.
+# A glowing lantern for the main menu and the win screen, drawn from simple shapes. The
+# glow (a disc of radius 36 blurred by 12) fades out before the image's edges, so the
+# sprite shows no rectangle over the backdrop.
 im -size 120x160 xc:none \
-  -fill '#ffd46a80' -stroke none -draw "circle 60,90 60,30" -blur 0x8 \
+  -fill '#ffd46acc' -stroke none -draw "circle 60,90 60,54" -blur 0x12 \
   -fill '#6b4a1f' -draw "rectangle 40,40 80,48" -draw "rectangle 40,132 80,140" -draw "rectangle 56,20 64,40" \
   -fill '#ffe9a8' -draw "roundrectangle 44,48 76,132 8,8" \
   -fill '#ffb84a' -draw "ellipse 60,100 8,16 0,360" "$TMP/lan.png"

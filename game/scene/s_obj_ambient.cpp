@@ -128,6 +128,14 @@ void sObjLeaf::ParseProperties() {
   mBaseQuad = SceneQuad{mQuad.x1 - mPivotX, mQuad.y1 - mPivotY, mQuad.x2 - mPivotX,
                         mQuad.y2 - mPivotY, mQuad.x3 - mPivotX, mQuad.y3 - mPivotY,
                         mQuad.x4 - mPivotX, mQuad.y4 - mPivotY};
+  const SceneQuad& b = mBaseQuad;
+  float reach = 0;  // px, the farthest swinging corner's distance from the pivot
+  if (mMoveLeftUp) reach = std::fmax(reach, std::hypot(b.x1, b.y1));
+  if (mMoveRightUp) reach = std::fmax(reach, std::hypot(b.x2, b.y2));
+  if (mMoveRightDown) reach = std::fmax(reach, std::hypot(b.x3, b.y3));
+  if (mMoveLeftDown) reach = std::fmax(reach, std::hypot(b.x4, b.y4));
+  mAngleStep = reach >= 1 && std::isfinite(reach) ? 1.0f / reach : 0.0f;
+  mDrawnStep = 0;
 }
 
 void sObjLeaf::Update(int updateCount) {
@@ -148,8 +156,15 @@ void sObjLeaf::Update(int updateCount) {
     return;
   }
   SceneQuad q = mBaseQuad;
-  const float angle = std::sin(mPhase) * mAmplitude * (mTimeLeft / mDuration);
+  float angle = std::sin(mPhase) * mAmplitude * (mTimeLeft / mDuration);
   mPhase -= mPhaseStep;
+  const double units = mAngleStep > 0 ? std::round(static_cast<double>(angle) / mAngleStep) : 0.0;
+  if (mAngleStep > 0 && std::fabs(units) < 1e9) {  // a NaN or absurd swing is drawn as computed
+    const int step = static_cast<int>(units);
+    if (step == mDrawnStep) return;  // the picture would move less than 1 px
+    mDrawnStep = step;
+    angle = static_cast<float>(step) * mAngleStep;
+  }
   const float c = std::cos(angle), s = std::sin(angle);
   auto rotate = [c, s](float& x, float& y) {
     const float rx = x * c + y * s;

@@ -61,7 +61,9 @@ class sObjLeaf : public sObjSprite {
   // "_fTimeOne". cycleLength 5.0 and the flags cleared first; baseQuad = quad - pivot.
   void ParseProperties() override;
   // One step of the swing; a leaf without a positive, finite amplitudeMax and velMax
-  // stays still (its swing speed would be undefined).
+  // stays still (its swing speed would be undefined). The quad follows the swing in
+  // steps of mAngleStep: it changes only when the farthest swinging corner would move
+  // by about 1 px, so a slow swing redraws the screen only when its picture changes.
   void Update(int updateCount) override;
 
   float mPivotX = 0, mPivotY = 0;  // px, screen coordinates
@@ -78,4 +80,8 @@ class sObjLeaf : public sObjSprite {
   SceneQuad mBaseQuad;             // the record's quad relative to the pivot, px
   SceneQuad mRecordQuad;           // the record's quad; unflagged corners stay there
   bool mMoveLeftUp = false, mMoveLeftDown = false, mMoveRightDown = false, mMoveRightUp = false;
+  // Radians that carry the farthest flagged corner 1 px along its arc (0 with no flagged
+  // corner away from the pivot); the drawn angle is a whole multiple of it.
+  float mAngleStep = 0;
+  int mDrawnStep = 0;  // the multiple of mAngleStep the quad shows
 };

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -19,6 +21,7 @@
 
 #include "game/scene/formats/data_check.h"
 #include "engine/base/diagnostics.h"
+#include "engine/resources/imagelib/image_lib.h"
 #include "game/scene/formats/effect_file.h"
 #include "game/scene/formats/file_io.h"
 #include "game/scene/formats/scene_table.h"
@@ -384,6 +387,40 @@ TEST_F(ContentTest, EffectsEmitForABoundedTime) {
     }
   }
   EXPECT_EQ(files, 19);
+}
+
+// A sprite swinging over a menu backdrop (a leaf object, type 14, in a scene "mn...")
+// moves its whole image over the picture: a glow cut off by the image's edge would show
+// as a moving rectangle. Every border pixel of such an image is at most 3 % opaque.
+TEST_F(ContentTest, SwingingMenuSpritesFadeOutBeforeTheirEdges) {
+  std::set<std::string> keys;
+  std::function<void(const SceneRecord&)> collect = [&](const SceneRecord& r) {
+    if (r.mTypeCode == 14 || Prop(r, "_fAltitudeMax") != "") keys.insert(Prop(r, "_keyImg"));
+    for (const SceneRecord& c : r.mChildren) collect(c);
+  };
+  for (const Scene& scene : sTable.mScenes) {
+    if (scene.mName.rfind("mn", 0) == 0) collect(scene.mRoot);
+  }
+  ASSERT_TRUE(keys.count("lantern")) << "the main menu's lantern swings";
+  for (const std::string& key : keys) {
+    SCOPED_TRACE(key);
+    const ImageRow* row = FindImage(key);
+    ASSERT_NE(row, nullptr);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(ReadFileBytes(ImageFile(row->mPath).string(), bytes, error)) << error;
+    std::unique_ptr<ImageLib::Image> image = ImageLib::ReadPNGImage(bytes);
+    ASSERT_NE(image, nullptr) << ImageLib::LastError();
+    const int w = image->mWidth, h = image->mHeight;
+    int worst = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (x != 0 && y != 0 && x != w - 1 && y != h - 1) continue;
+        worst = std::max(worst, static_cast<int>(image->mBits[static_cast<size_t>(y) * w + x] >> 24));
+      }
+    }
+    EXPECT_LE(worst, 8) << "alpha on the image's border, of 255";
+  }
 }
 
 // The manifest names files that exist: the five fonts (and their glyph sheets) and the

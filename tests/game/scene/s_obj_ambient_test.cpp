@@ -141,6 +141,37 @@ TEST_F(AmbientTest, LeafSwingsOnlyItsFlaggedCorners) {
   }
 }
 
+// A slow swing changes the quad only when the swinging corner has 1 px to go: each change
+// moves it a whole number of px along its arc, far fewer updates redraw than run, and
+// the swing still reaches as wide as before.
+TEST_F(AmbientTest, LeafMovesItsPictureInWholePixelSteps) {
+  SetSceneRandomRange([](float, float to) { return to; });
+  SceneObjectList list = Build({LeafRecord("tip", {{"_iRight_down", "1"}, {"_fVelMax", "0.01"}, {"_fTimeOne", "4"}})});
+  auto* tip = dynamic_cast<sObjLeaf*>(list[1].get());
+  ASSERT_NE(tip, nullptr);
+  const float reach = std::hypot(40.0f, 20.0f);
+  EXPECT_NEAR(tip->mAngleStep, 1.0f / reach, 1e-6f);
+  float lastX = tip->mQuad.x3, lastY = tip->mQuad.y3;
+  int changes = 0;
+  const int updates = 400;  // one whole decaying swing (4 time units at 0.01 per update)
+  double widest = 0;
+  for (int i = 0; i < updates; ++i) {
+    tip->Update(i);
+    const float x = tip->mQuad.x3, y = tip->mQuad.y3;
+    if (x == lastX && y == lastY) continue;
+    ++changes;
+    const double arc = 2 * reach * std::asin(std::hypot(x - lastX, y - lastY) / (2 * reach));
+    EXPECT_NEAR(arc, std::round(arc), 1e-2) << "update " << i;
+    EXPECT_GE(std::round(arc), 1.0) << "update " << i;
+    widest = std::max(widest, std::fabs(std::atan2(y - 100, x - 100) - std::atan2(20.0, 40.0)));
+    lastX = x, lastY = y;
+  }
+  EXPECT_GT(changes, 5);
+  EXPECT_LT(changes, updates / 4) << "a sub-pixel step must not change the quad";
+  // Unstepped, this swing's widest angle is 0.326 rad (amplitude 0.5 decaying over it).
+  EXPECT_NEAR(widest, 0.326, 1.0 / reach) << "the swing keeps its amplitude";
+}
+
 TEST(SceneMath, InvSqrtApproxIsCloseToTheInverseSquareRoot) {
   for (float x : {0.25f, 1.0f, 2.0f, 100.0f, 12345.0f}) {
     const float expected = 1.0f / std::sqrt(x);
