@@ -53,12 +53,20 @@ Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
 DrawRecorder::DrawRecorder(int width, int height, bool screen3D) : mScreen3D(screen3D) {
   mWidth = std::max(width, 0);
   mHeight = std::max(height, 0);
+  TransformsChanged();
 }
 
 std::vector<DrawRecorder::Entry> DrawRecorder::TakeEntries() {
   std::vector<Entry> out;
   out.swap(mEntries);
   return out;
+}
+
+void DrawRecorder::ReuseStorage(std::vector<Entry>&& storage) {
+  mEntries.clear();
+  if (storage.capacity() <= mEntries.capacity()) return;
+  storage.clear();
+  mEntries.swap(storage);
 }
 
 // [SECTION] Keys and bounds
@@ -92,11 +100,7 @@ DrawRecorder::Key& DrawRecorder::Key::operator<<(const Rect& rect) {
 DrawRecorder::Key DrawRecorder::Begin(int kind) const {
   Key key;
   key << kind << mPerspective;
-  if (mPerspective) {
-    key.Bytes(&mWorld, sizeof(mWorld));
-    key.Bytes(&mView, sizeof(mView));
-    key.Bytes(&mProjection, sizeof(mProjection));
-  }
+  if (mPerspective) key << mTransformsKey;
   return key;
 }
 
@@ -130,7 +134,7 @@ bool DrawRecorder::Project(const Vertex3D& v, float tx, float ty, float* x, floa
   // The renderer's vertex: world units centred on the screen, pixel centres on integers.
   const float halfW = mWidth / 2.0f, halfH = mHeight / 2.0f;
   const float in[4] = {v.mX - halfW + tx - 0.5f, v.mY + halfH + ty - 0.5f, v.mZ, 1.0f};
-  const Matrix4 m = Multiply(Multiply(mWorld, mView), mProjection);
+  const Matrix4& m = mCombined;
   float out[4] = {0, 0, 0, 0};
   for (int j = 0; j < 4; ++j)
     for (int k = 0; k < 4; ++k) out[j] += in[k] * m.m[k][j];
@@ -143,10 +147,21 @@ bool DrawRecorder::Project(const Vertex3D& v, float tx, float ty, float* x, floa
 Rect DrawRecorder::StripBounds(const Vertex3D* vertices, int count, float tx, float ty) const {
   const Rect everything(0, 0, mWidth, mHeight);
   if (!mPerspective || count <= 0) return everything;
-  std::vector<float> xs(static_cast<size_t>(count)), ys(static_cast<size_t>(count));
+  // Strips are mostly quads: small ones project into the stack, larger ones allocate.
+  constexpr int kOnStack = 16;
+  float stackXs[kOnStack], stackYs[kOnStack];
+  std::vector<float> heapXs, heapYs;
+  float* xs = stackXs;
+  float* ys = stackYs;
+  if (count > kOnStack) {
+    heapXs.resize(static_cast<size_t>(count));
+    heapYs.resize(static_cast<size_t>(count));
+    xs = heapXs.data();
+    ys = heapYs.data();
+  }
   for (int i = 0; i < count; ++i)
     if (!Project(vertices[i], tx, ty, &xs[i], &ys[i])) return everything;
-  return PointBounds(xs.data(), ys.data(), count, kFilterMargin);
+  return PointBounds(xs, ys, count, kFilterMargin);
 }
 
 // [SECTION] Comparing recordings
@@ -157,13 +172,23 @@ std::vector<Rect> DrawRecorder::ChangedRects(const std::vector<Entry>& before,
   // pair that would go back in `before`'s order is dropped: the kept pairs then draw in
   // the same order in both frames, so a pixel that no unpaired operation touches gets
   // the same operations in the same order and comes out the same.
+  // A common start pairs index with index (each is the earliest equal one left), and no
+  // later pair can go back before it: the pairing starts after it. A frame equal to the
+  // last one ends here without building anything.
+  size_t same = 0;
+  while (same < before.size() && same < after.size() && before[same].mKey == after[same].mKey &&
+         before[same].mBounds == after[same].mBounds)
+    ++same;
+  if (same == before.size() && same == after.size()) return {};
   std::unordered_map<uint64_t, std::vector<size_t>> waiting;
-  for (size_t i = before.size(); i-- > 0;) waiting[before[i].mKey].push_back(i);
+  for (size_t i = before.size(); i-- > same;) waiting[before[i].mKey].push_back(i);
   std::vector<bool> paired(before.size(), false);
+  std::fill(paired.begin(), paired.begin() + static_cast<long>(same), true);
   std::vector<Rect> changed;
   size_t lastPaired = 0;
   bool anyPaired = false;
-  for (const Entry& entry : after) {
+  for (size_t a = same; a < after.size(); ++a) {
+    const Entry& entry = after[a];
     auto it = waiting.find(entry.mKey);
     if (it == waiting.end() || it->second.empty()) {
       changed.push_back(entry.mBounds);
@@ -435,6 +460,7 @@ void DrawRecorder::SetTransforms3D(const Matrix4& world, const Matrix4& projecti
   mView = view;
   mProjection = projection;
   mPerspective = true;
+  TransformsChanged();
 }
 
 void DrawRecorder::RestoreTransforms3D() {
@@ -442,6 +468,16 @@ void DrawRecorder::RestoreTransforms3D() {
   mView = mSavedView;
   mProjection = mSavedProjection;
   mPerspective = false;
+  TransformsChanged();
+}
+
+void DrawRecorder::TransformsChanged() {
+  Key key;
+  key.Bytes(&mWorld, sizeof(mWorld));
+  key.Bytes(&mView, sizeof(mView));
+  key.Bytes(&mProjection, sizeof(mProjection));
+  mTransformsKey = key.Value();
+  mCombined = Multiply(Multiply(mWorld, mView), mProjection);
 }
 
 void DrawRecorder::FillRect3D(const Rect& rect, const Color& color, int drawMode) {

@@ -43,6 +43,10 @@ class DrawRecorder : public Image {
   void ClearEntries() { mEntries.clear(); }
   // Moves the entries out, leaving none.
   std::vector<Entry> TakeEntries();
+  // Forgets the entries and hands back a list taken earlier: its entries are dropped and its memory records the
+  // next frame, so a recorder that records a frame per update allocates only when a
+  // frame outgrows the ones before. Keeps the recorder's own list when that is larger.
+  void ReuseStorage(std::vector<Entry>&& storage);
 
   // The rectangles (device px, inside the device) where a frame recorded as `after`
   // can differ from one recorded as `before`, drawn over the same starting pixels:
@@ -130,6 +134,8 @@ class DrawRecorder : public Image {
   // Renderer px of a perspective vertex; false when it lies behind the eye.
   bool Project(const Vertex3D& v, float tx, float ty, float* x, float* y) const;
   Rect StripBounds(const Vertex3D* vertices, int count, float tx, float ty) const;
+  // Recomputes mTransformsKey and mCombined after mWorld, mView or mProjection changed.
+  void TransformsChanged();
 
   bool mScreen3D;
   std::vector<Entry> mEntries;
@@ -137,6 +143,10 @@ class DrawRecorder : public Image {
   Matrix4 mWorld, mView, mProjection;
   Matrix4 mSavedWorld, mSavedView, mSavedProjection;
   bool mPerspective = false;
+  // Kept with the transforms in force (TransformsChanged): their fingerprint, which every
+  // perspective operation's key takes, and world x view x projection.
+  uint64_t mTransformsKey = 0;
+  Matrix4 mCombined;
 };
 
 }  // namespace Kivo

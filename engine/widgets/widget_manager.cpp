@@ -173,6 +173,7 @@ bool WidgetManager::DrawChangedRects(const FlagsState& initial, bool* drewSometh
   } else {
     rects.push_back(Rect(0, 0, mImage->mWidth, mImage->mHeight));
   }
+  mRecorder->ReuseStorage(std::move(mDrawnFrame));  // the next recording fills its memory
   mDrawnFrame = std::move(frame);
   mDrawnFrameValid = true;
   if (rects.empty()) {

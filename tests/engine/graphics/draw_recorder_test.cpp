@@ -55,6 +55,21 @@ TEST(DrawRecorderTest, ChangedRectsReportsWhatDiffers) {
   EXPECT_EQ(DrawRecorder::ChangedRects(before, after, 6).size(), 6u);
 }
 
+// A list handed back records the next frame in its own memory and holds only that frame.
+TEST(DrawRecorderTest, ReusedStorageHoldsOnlyTheNextFrame) {
+  DrawRecorder recorder(800, 600, false);
+  Graphics g(&recorder);
+  for (int i = 0; i < 50; ++i) g.FillRect(i, 0, 10, 10);
+  Entries first = recorder.TakeEntries();
+  ASSERT_EQ(first.size(), 50u);
+  const DrawRecorder::Entry* memory = first.data();
+  recorder.ReuseStorage(std::move(first));
+  g.FillRect(5, 5, 20, 20);
+  ASSERT_EQ(recorder.GetEntries().size(), 1u);
+  EXPECT_EQ(recorder.GetEntries()[0].mBounds, Rect(5, 5, 20, 20));
+  EXPECT_EQ(recorder.GetEntries().data(), memory);
+}
+
 TEST(DrawRecorderTest, KeysFollowEverythingThatDecidesThePixels) {
   MemoryImage picture;
   picture.Create(16, 16);
@@ -133,6 +148,21 @@ TEST(DrawRecorderTest, BoundsStayInsideTheClipAndTheDeviceAndCoverPerspectiveQua
       << "bounds (" << r.mX << ", " << r.mY << ", " << r.mWidth << " x " << r.mHeight << ") hold the quad";
   EXPECT_LE(r.mWidth, 60 + 8);
   EXPECT_LE(r.mHeight, 40 + 8);
+
+  // The transforms in force are part of the key: the same quad under another world
+  // matrix differs, and back under the first one it is the same again.
+  auto keyUnder = [&](const Matrix4& world) {
+    return Record([&](Graphics& g) {
+      g.SetPerspective(world, screen, identity);
+      const FPoint corners[4] = {{200, 100}, {260, 100}, {260, 140}, {200, 140}};
+      g.DrawQuadCellPerspective(&picture, corners, 1, 1);
+      g.ResetPerspective();
+    }, true)[0].mKey;
+  };
+  Matrix4 shifted;
+  shifted.m[3][0] = 4.0f;
+  EXPECT_EQ(keyUnder(identity), quad[0].mKey);
+  EXPECT_NE(keyUnder(shifted), quad[0].mKey);
 }
 
 }  // namespace
