@@ -1,8 +1,11 @@
 // The real game on its built content (<build>/game), drawn through SDL's offscreen GL
 // driver (Mesa's software renderer on a machine without a GPU), in-process:
 //   Game/StartUp/ToContinue     application constructed -> the loading screen offers
-//                               "Continue" (every resource loaded), ms of wall time.
-//   Game/StartUp/ToMainMenu     the same, then the main menu built and its fade finished.
+//                               "Continue" (every resource loaded and the opening fade
+//                               over), ms of wall time.
+//   Game/StartUp/ToMainMenu     the same, then "Continue" taken at once: the cover fade,
+//                               the main menu built and its reveal finished (input from
+//                               then on). continue_ms: start -> "Continue" offered.
 //   Game/Update/<screen>        one update of the widget tree (UpdateFrame), no drawing.
 //   Game/Frame/<screen>         one drawn and presented frame of the whole tree (marked
 //                               dirty first, so the cost is that of a screen that moves);
@@ -183,6 +186,15 @@ class GameSession {
            Fail("the fade never finished");
   }
 
+  // What the loading screen's "Continue" does, then the loop until the main menu is
+  // built and its reveal has finished (it takes input from then on).
+  bool ContinueToMainMenu() {
+    mApp->RequestTransition(SCREEN_MAIN_MENU, SCREEN_LOADING, 0);
+    return RunUntil([&] { return mApp->GetScreen(SCREEN_MAIN_MENU) != nullptr && mApp->GetFade()->IsFinished(); },
+                    std::chrono::seconds(30)) ||
+           Fail("the main menu never took over");
+  }
+
   // Loading finished, a player at `location`/`level` (0-based), the level screen shown.
   // With playing set, the goal dialog is skipped and the start delay run out.
   bool ShowLevel(int location, int level, bool playing) {
@@ -225,11 +237,13 @@ class GameSession {
 // [SECTION] Start-up
 
 void StartUp(benchmark::State& state, bool toMainMenu) {
+  double continueMs = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     GameSession session;
     bool ok = session.Start() && session.WaitForContinue();
-    if (ok && toMainMenu) ok = session.ShowScreen(SCREEN_MAIN_MENU, SCREEN_LOADING);
+    continueMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (ok && toMainMenu) ok = session.ContinueToMainMenu();
     if (!ok) {
       state.SkipWithError(session.Error().c_str());
       return;
@@ -237,6 +251,8 @@ void StartUp(benchmark::State& state, bool toMainMenu) {
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(took.count());
   }
+  // Start -> "Continue" offered (loading done and the opening fade over).
+  state.counters["continue_ms"] = benchmark::Counter(continueMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK_CAPTURE(StartUp, ToContinue, false)
     ->Name("Game/StartUp/ToContinue")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
