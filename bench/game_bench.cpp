@@ -16,7 +16,8 @@
 //                               (1.0 = a whole core; the GL driver's threads count).
 //   Game/StillSettled/<screen>/<partial|whole>
 //                               the same once the screen's passing effects are over (the
-//                               level's opening particle shower, up to 10 s), with the
+//                               level's opening particle shower, up to 10 s, then 2 s
+//                               for opening animations), with the
 //                               widget manager's partial redraw on or off: what a player
 //                               resting the pointer costs, and what redrawing whole cost.
 //   Game/LevelFrame/Level11/ratio
@@ -195,15 +196,20 @@ class GameSession {
            Fail("the main menu never took over");
   }
 
-  // Loading finished, a player at `location`/`level` (0-based), the level screen shown.
-  // With playing set, the goal dialog is skipped and the start delay run out.
-  bool ShowLevel(int location, int level, bool playing) {
-    if (!Start() || !WaitForContinue()) return false;
+  // The player "Bench" made current, at `location`/`level` (0-based).
+  bool CreatePlayer(int location, int level) {
     PlayerProfiles& profiles = mApp->Saves().Profiles();
     if (!profiles.CreatePlayer("Bench", false, false)) profiles.SelectPlayer("Bench");
     if (profiles.CurrentPlayer() == nullptr) return Fail("no player");
     profiles.CurrentPlayer()->location = location;
     profiles.CurrentPlayer()->level = level;
+    return true;
+  }
+
+  // Loading finished, a player at `location`/`level` (0-based), the level screen shown.
+  // With playing set, the goal dialog is skipped and the start delay run out.
+  bool ShowLevel(int location, int level, bool playing) {
+    if (!Start() || !WaitForContinue() || !CreatePlayer(location, level)) return false;
     mApp->SwitchScreen(SCREEN_LEVEL, SCREEN_LOADING, 0);
     auto* screen = dynamic_cast<CLevelScreen*>(mApp->GetScreen(SCREEN_LEVEL));
     if (screen == nullptr) return Fail("the level slot holds no level");
@@ -292,9 +298,10 @@ bool Prepare(GameSession& session, Screen screen) {
     case Screen::kMainMenu:
       return session.Start() && session.WaitForContinue() &&
              session.ShowScreen(SCREEN_MAIN_MENU, SCREEN_LOADING);
-    case Screen::kMap:
-      if (!session.ShowLevel(0, 0, true)) return false;
-      return session.ShowScreen(SCREEN_MAP, SCREEN_LEVEL);
+    case Screen::kMap:  // from the main menu, as "Play" leads there
+      return session.Start() && session.WaitForContinue() && session.CreatePlayer(0, 0) &&
+             session.ShowScreen(SCREEN_MAIN_MENU, SCREEN_LOADING) &&
+             session.ShowScreen(SCREEN_MAP, SCREEN_MAIN_MENU);
     case Screen::kPlain: return session.ShowLevel(0, 0, true);
     case Screen::kMirror: return session.ShowLevel(1, 0, true);
     case Screen::kDark: return session.ShowLevel(1, 1, true);
@@ -381,6 +388,10 @@ void StillSettled(benchmark::State& state, Screen screen, bool partial) {
   BenchGameApp& app = session.App();
   app.GetWidgetManager()->SetPartialRedraw(partial);
   session.RunUntil([] { return GetParticleSystem().GetLiveCount() == 0; }, std::chrono::seconds(10));
+  // Then 2 s more for the screen's opening animations (the map's description fades in
+  // over 1 s).
+  auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  session.RunUntil([&] { return std::chrono::steady_clock::now() >= settled; }, std::chrono::seconds(3));
   MeasureStillSeconds(state, app);
 }
 

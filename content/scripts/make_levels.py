@@ -229,10 +229,12 @@ def main():
                 else:
                     y0, y1 = GAP, PLAY_BOTTOM
                 if "mist" in lev:
-                    # Drifting fog over the picture, under the items.
+                    # Drifting fog over the picture, under the items: 0.0001 image widths
+                    # per update is 8 px/s across the 800 px quad, a slow drift (each px
+                    # it moves redraws the whole picture).
                     children.append({"name": "cldMist", "class": "sObjCloud", "rect": [0, 0, 800, 480],
                                      "properties": {"_keyImg": "mist", "_sModeDraw": "NORMAL",
-                                                    "_iAlph": str(lev["mist"]), "_fXVel": "0.0007",
+                                                    "_iAlph": str(lev["mist"]), "_fXVel": "0.0001",
                                                     "_fYVel": "0"}})
                 keys = choose_items(lev, items, scene)
                 unknown = [k for k in keys if k not in items]

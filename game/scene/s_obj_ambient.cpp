@@ -8,6 +8,25 @@
 #include "engine/graphics/graphics.h"
 #include "game/scene/scene_math.h"
 
+namespace {
+
+// The texture offset as drawn: a whole number of px of the quad's `spanPx` (the px one
+// texture unit covers across the quad), so a scroll slower than a px per update changes
+// the picture, and redraws it, only when it has moved by a whole px. A degenerate span
+// or a non-finite offset is drawn as it stands.
+float WholePixelOffset(float offset, float spanPx) {
+  if (!(spanPx >= 1.0f) || !std::isfinite(spanPx) || !std::isfinite(offset)) return offset;
+  const double px = std::round(static_cast<double>(offset) * spanPx);
+  if (!(std::fabs(px) < 1e12)) return offset;
+  return static_cast<float>(px / spanPx);
+}
+
+// Lengths in px of the quad's top edge (TL -> TR) and left edge (TL -> BL).
+float TopEdge(const SceneQuad& q) { return std::hypot(q.x2 - q.x1, q.y2 - q.y1); }
+float LeftEdge(const SceneQuad& q) { return std::hypot(q.x4 - q.x1, q.y4 - q.y1); }
+
+}  // namespace
+
 // [SECTION] sObjCloud
 
 void sObjCloud::ParseProperties() {
@@ -22,10 +41,13 @@ void sObjCloud::ParseProperties() {
   UpdateCenter();
 }
 
+float sObjCloud::DrawnOffsetU() const { return WholePixelOffset(mOffsetU, TopEdge(mQuad)); }
+float sObjCloud::DrawnOffsetV() const { return WholePixelOffset(mOffsetV, LeftEdge(mQuad)); }
+
 void sObjCloud::AddDrawState(DrawStamp& stamp) const {
   sObjSprite::AddDrawState(stamp);
-  stamp.Add(mOffsetU);
-  stamp.Add(mOffsetV);
+  stamp.Add(DrawnOffsetU());
+  stamp.Add(DrawnOffsetV());
 }
 
 void sObjCloud::Draw(Kivo::Graphics* g) {
@@ -34,7 +56,7 @@ void sObjCloud::Draw(Kivo::Graphics* g) {
   if (mAdditive) g->SetDrawMode(Kivo::DRAW_MODE_ADDITIVE);
   Kivo::FPoint corners[4];
   mQuad.GetCorners(corners);
-  g->DrawQuadOffsetPerspective(mImage, corners, mOffsetU, mOffsetV);
+  g->DrawQuadOffsetPerspective(mImage, corners, DrawnOffsetU(), DrawnOffsetV());
   g->SetDrawMode(Kivo::DRAW_MODE_NORMAL);
 }
 
@@ -83,8 +105,17 @@ void sObjWater::AddDrawState(DrawStamp& stamp) const {
   stamp.Add(mTexture);
   stamp.Add(mXScale);
   stamp.Add(mYScale);
-  stamp.Add(mOffsetU);
-  stamp.Add(mOffsetV);
+  stamp.Add(DrawnOffsetU());
+  stamp.Add(DrawnOffsetV());
+}
+
+// The texture repeats xScale times across the top edge: one texture width is
+// edge / xScale px.
+float sObjWater::DrawnOffsetU() const {
+  return mXScale != 0 ? WholePixelOffset(mOffsetU, TopEdge(mQuad) / std::fabs(mXScale)) : mOffsetU;
+}
+float sObjWater::DrawnOffsetV() const {
+  return mYScale != 0 ? WholePixelOffset(mOffsetV, LeftEdge(mQuad) / std::fabs(mYScale)) : mOffsetV;
 }
 
 void sObjWater::Draw(Kivo::Graphics* g) {
@@ -92,8 +123,8 @@ void sObjWater::Draw(Kivo::Graphics* g) {
   g->SetColor(Kivo::Color(mRed, mGreen, mBlue, mAlpha));
   Kivo::FPoint corners[4];
   mQuad.GetCorners(corners);
-  g->DrawQuadTwoTexturesPerspective(mMask, mTexture, corners, mOffsetU, mOffsetV,
-                                    mOffsetU + mXScale, mOffsetV + mYScale);
+  const float u = DrawnOffsetU(), v = DrawnOffsetV();
+  g->DrawQuadTwoTexturesPerspective(mMask, mTexture, corners, u, v, u + mXScale, v + mYScale);
 }
 
 void sObjWater::Update(int updateCount) {

@@ -2,8 +2,9 @@
 // mist), sObjWater (a texture scrolling through a mask: water surfaces) and sObjLeaf
 // (chosen corners of a sprite swinging about a pivot with a decaying, randomly
 // re-triggered swing). They advance once per update (100 updates per second) and draw
-// through the perspective quad operations. Images are borrowed from the image table,
-// never owned. Main thread only.
+// through the perspective quad operations, moving their pictures in whole px only (a
+// sub-px step would redraw the screen for a change nobody sees). Images are borrowed
+// from the image table, never owned. Main thread only.
 #pragma once
 
 #include "game/scene/s_obj.h"
@@ -22,11 +23,15 @@ class sObjCloud : public sObjSprite {
   void Draw(Kivo::Graphics* g) override;
   // offset += velocity; no wrapping (texture coordinates repeat).
   void Update(int updateCount) override;
-  // Adds the sprite's state and the texture offset.
+  // Adds the sprite's state and the drawn texture offset.
   void AddDrawState(DrawStamp& stamp) const override;
+  // The offset as drawn: mOffsetU/V rounded to a whole px of the quad's top/left edge
+  // (a slow drift redraws only when its picture has moved a px).
+  float DrawnOffsetU() const;
+  float DrawnOffsetV() const;
 
   float mXVel = 0, mYVel = 0;        // image widths / heights per update
-  float mOffsetU = 0, mOffsetV = 0;  // image widths / heights
+  float mOffsetU = 0, mOffsetV = 0;  // image widths / heights, exact
 };
 
 class sObjWater : public sObj {
@@ -41,8 +46,12 @@ class sObjWater : public sObj {
   // (offsetU + xScale, offsetV + yScale) at p3, repeating. Needs both images.
   void Draw(Kivo::Graphics* g) override;
   void Update(int updateCount) override;
-  // Adds both images, the texture scale and offset.
+  // Adds both images, the texture scale and the drawn offset.
   void AddDrawState(DrawStamp& stamp) const override;
+  // The offset as drawn: rounded to a whole px of the quad (the texture spans the top
+  // edge xScale times, the left edge yScale times).
+  float DrawnOffsetU() const;
+  float DrawnOffsetV() const;
 
   Kivo::DDImage* mMask = nullptr;     // not owned
   Kivo::DDImage* mTexture = nullptr;  // not owned

@@ -373,6 +373,11 @@ bool GlDevice::Setup(std::string* error) {
   glDisable(GL_CULL_FACE);
   glDisable(GL_DITHER);
   glEnable(GL_BLEND);
+  // Depth is never written (only cleared to 1.0, the far plane), so a less-or-equal
+  // test passes every fragment that clipping keeps: a requested test
+  // (GlDrawState::mDepthTest) is not sent to GL, where a software rasteriser would
+  // read the depth of every fragment for nothing.
+  glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glDepthFunc(GL_LEQUAL);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -837,13 +842,6 @@ bool GlDevice::Flush() {
     }
     if (!last || last->mBlend != s.mBlend) {
       glBlendFunc(GL_SRC_ALPHA, s.mBlend == GlBlend::kAdditive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-    }
-    if (!last || last->mDepthTest != s.mDepthTest) {
-      if (s.mDepthTest) {
-        glEnable(GL_DEPTH_TEST);
-      } else {
-        glDisable(GL_DEPTH_TEST);
-      }
     }
     glDrawArrays(run.mLines ? GL_LINES : GL_TRIANGLES, static_cast<GLint>(run.mFirst),
                  static_cast<GLsizei>(run.mCount));

@@ -2,6 +2,7 @@
 // and which corners a leaf swings. Leaves draw their random amplitude from an installed
 // generator so the swings repeat.
 #include <cmath>
+#include <functional>
 
 #include "game/scene/scene_fixture.h"
 #include "game/scene/s_obj_ambient.h"
@@ -72,7 +73,7 @@ TEST_F(AmbientTest, CloudScrollsOneImageWidthInAThousandUpdates) {
 
 TEST_F(AmbientTest, WaterSpansItsTextureByTheScalesAndNeedsBothImages) {
   SceneObjectList list = Build({
-      Record("pond", 9, 10, 10, 100, 40, {{"_keyImgMask", "mask"}, {"_keyImgTexture", "ripple"}, {"_fXScale", "2"}, {"_fYScale", "1"}, {"_fXVel", "0.01"}}),
+      Record("pond", 9, 10, 10, 100, 40, {{"_keyImgMask", "mask"}, {"_keyImgTexture", "ripple"}, {"_fXScale", "2"}, {"_fYScale", "1"}, {"_fXVel", "0.02"}}),
       Record("dry", 9, 10, 10, 100, 40, {{"_keyImgMask", "mask"}, {"_keyImgTexture", "nothing"}})});
   auto* pond = dynamic_cast<sObjWater*>(list[1].get());
   ASSERT_NE(pond, nullptr);
@@ -85,8 +86,8 @@ TEST_F(AmbientTest, WaterSpansItsTextureByTheScalesAndNeedsBothImages) {
   const auto& v = screen.mTwoTextureDraws[0].mVertices;
   EXPECT_FLOAT_EQ(v[1].mU, 0.0f) << "mask from 0";
   EXPECT_FLOAT_EQ(v[3].mU, 1.0f) << "mask to 1";
-  EXPECT_FLOAT_EQ(v[1].mU2, 0.01f);
-  EXPECT_FLOAT_EQ(v[3].mU2, 2.01f) << "the texture twice across the width";
+  EXPECT_FLOAT_EQ(v[1].mU2, 0.02f) << "one px of the 50 px one texture width covers";
+  EXPECT_FLOAT_EQ(v[3].mU2, 2.02f) << "the texture twice across the width";
   EXPECT_FLOAT_EQ(v[0].mV2, 1.0f);
 
   pond->FitToImage();
@@ -139,6 +140,47 @@ TEST_F(AmbientTest, LeafSwingsOnlyItsFlaggedCorners) {
         << list[i]->mName << " never changes its quad";
     EXPECT_TRUE(std::isfinite(dynamic_cast<sObjLeaf*>(list[i].get())->mPhaseStep));
   }
+}
+
+// A drift slower than a px per update draws (and stamps) the same picture until it has
+// moved a whole px of the quad; the exact offset keeps its own pace.
+TEST_F(AmbientTest, CloudsAndWaterDrawTheirDriftInWholePixels) {
+  SceneObjectList list = Build({
+      Record("mist", 13, 0, 0, 200, 100, {{"_keyImg", "cloud"}, {"_sModeDraw", "NORMAL"}, {"_fXVel", "0.0015"}, {"_fYVel", "0"}}),
+      Record("pond", 9, 0, 0, 100, 40, {{"_keyImgMask", "mask"}, {"_keyImgTexture", "ripple"}, {"_fXScale", "4"}, {"_fYScale", "1"}, {"_fXVel", "0.01"}})});
+  auto* cloud = dynamic_cast<sObjCloud*>(list[1].get());
+  auto* pond = dynamic_cast<sObjWater*>(list[2].get());
+  ASSERT_TRUE(cloud != nullptr && pond != nullptr);
+  struct Track {
+    const char* what;
+    sObj* object;
+    std::function<float()> drawnU;
+    float pxPerUnit;  // px one offset unit moves the picture across the quad
+    int pxMoved;      // in 400 updates
+  };
+  const Track tracks[] = {
+      {"cloud", cloud, [&] { return cloud->DrawnOffsetU(); }, 200.0f, 120},  // 0.3 px per update
+      {"water", pond, [&] { return pond->DrawnOffsetU(); }, 25.0f, 100},     // 0.25 px per update
+  };
+  for (const Track& t : tracks) {
+    SCOPED_TRACE(t.what);
+    int stampChanges = 0;
+    DrawStamp first;
+    t.object->AddDrawState(first);
+    uint64_t last = first.Value();
+    for (int i = 0; i < 400; ++i) {
+      t.object->Update(i);
+      const float px = t.drawnU() * t.pxPerUnit;
+      EXPECT_NEAR(px, std::round(px), 1e-3) << "update " << i;
+      DrawStamp stamp;
+      t.object->AddDrawState(stamp);
+      if (stamp.Value() != last) ++stampChanges, last = stamp.Value();
+    }
+    // One new picture per px moved, not one per update.
+    EXPECT_NEAR(stampChanges, t.pxMoved, 1);
+  }
+  EXPECT_NEAR(cloud->mOffsetU, 0.6f, 1e-4f) << "the exact offset is not rounded";
+  EXPECT_NEAR(cloud->DrawnOffsetU() * 200, 120.0f, 0.6f);
 }
 
 // A slow swing changes the quad only when the swinging corner has 1 px to go: each change
