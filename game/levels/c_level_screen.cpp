@@ -354,7 +354,9 @@ void CLevelScreen::AddDrawState(DrawStamp& stamp) const {
   stamp.Add(mLevelState);
   stamp.Add(mPaused);
   stamp.Add(mPauseShade);
-  if (mLevelState == kPlaying) stamp.Add(mUpdateCnt);
+  // A level being played may change its picture on any update; a paused one is frozen
+  // (only the shade moves, and it is in the stamp).
+  if (mLevelState == kPlaying && !mPaused) stamp.Add(mUpdateCnt);
 }
 
 void CLevelScreen::BeginLevelDraw(Kivo::Graphics* g) {

@@ -115,6 +115,25 @@ TEST_F(RedrawTest, ScreenTransitionDrawsOnEveryUpdate) {
   EXPECT_NE(mApp->GetScreen(SCREEN_MAIN_MENU), nullptr);
 }
 
+// A paused level (the window lost focus) shades itself over, then draws nothing until
+// it is resumed; resuming lifts the shade again.
+TEST_F(RedrawTest, PausedLevelDrawsNothingOnceShaded) {
+  auto* level = dynamic_cast<CLevelScreen*>(StartAtLevel(&mNullPlatform, 0, 0));
+  ASSERT_NE(level, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return mApp->GetFade()->IsFinished(); }));
+  level->mLevelState = CLevelScreen::kPlaying;  // no goal dialog
+  DrawsDuring(50);
+  level->SetPaused(true);
+  EXPECT_GE(DrawsDuring(20), 10) << "the shade darkens step by step";
+  DrawsDuring(100);
+  const int shade = level->mPauseShade;
+  EXPECT_GT(shade, 100);
+  EXPECT_EQ(DrawsDuring(300), 0) << "a shaded, paused level draws nothing";
+  EXPECT_EQ(level->mPauseShade, shade);
+  level->SetPaused(false);
+  EXPECT_GE(DrawsDuring(20), 10) << "resuming lifts the shade";
+}
+
 // Partial redraw on the real renderer (SDL's offscreen GL): every frame drawn by
 // redrawing only the rectangles that changed must equal, byte for byte, the same frame
 // redrawn whole. Each step runs one update and, when the tree asks for a frame, draws
