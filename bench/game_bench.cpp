@@ -530,6 +530,9 @@ void PeakMemoryEveryLevel(benchmark::State& state) {
         profiles.CurrentPlayer()->location = static_cast<int>(location);
         profiles.CurrentPlayer()->level = level;
         app.SwitchScreen(SCREEN_LEVEL, from, 0);
+        // The loop deletes a replaced screen after the step that replaced it; switched
+        // from outside a step, the benchmark does it here.
+        app.ProcessDeferredDeletes();
         from = SCREEN_LEVEL;
         // Played without the goal dialog (it would outlive the level it points at).
         if (auto* screen = dynamic_cast<CLevelScreen*>(app.GetScreen(SCREEN_LEVEL)))

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/graphics/dd_image.h"
 #include "engine/graphics/graphics.h"
@@ -14,6 +15,8 @@
 #include "game/levels/c_game_bonus.h"
 #include "game/levels/c_level_screen.h"
 #include "game/levels/level_steps.h"
+#include "game/scene/data_tables.h"
+#include "game/screens/c_fade.h"
 
 namespace Kivo::test {
 namespace {
@@ -102,6 +105,33 @@ TEST_F(LevelScreenTest, WinAndTimeUpInTheSameUpdateIsAWin) {
   EXPECT_TRUE(game->mWon);
   EXPECT_FALSE(game->mLost);
 }
+
+// A level gives its pictures back when it goes away: after leaving a hidden-object level
+// and a bonus level for the map, none of the images only that level uses (its items
+// "it_<scene>_...", the swap puzzle's picture "pic_<scene>") stays loaded; a whole game
+// would otherwise keep every level's pictures.
+class LevelImagesTest : public GameFixture<GameTestApp>, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(LevelImagesTest, LeavingALevelUnloadsItsOwnImages) {
+  const LevelCase& c = GetParam();
+  ASSERT_NE(StartAtLevel(&mNullPlatform, c.location, c.level), nullptr);
+  for (int i = 0; i < 20; ++i) mApp->UpdateApp();
+  DataTables& tables = GetDataTables();
+  std::vector<std::string> own;
+  for (size_t r = 0; r < tables.GetImageRowCount(); ++r) {
+    const std::string& key = tables.GetImageRow(r)->mKey;
+    if (key.rfind("it_" + std::string(c.scene) + "_", 0) == 0 || key == "pic_" + std::string(c.scene)) {
+      EXPECT_TRUE(tables.IsImageLoaded(key)) << key << " is shown by the level";
+      own.push_back(key);
+    }
+  }
+  ASSERT_FALSE(own.empty()) << "the level has pictures of its own";
+  mApp->RequestTransition(SCREEN_MAP, SCREEN_LEVEL, 0);
+  ASSERT_TRUE(RunUntil([&] { return mApp->GetScreen(SCREEN_MAP) != nullptr && mApp->GetFade()->IsFinished(); }));
+  for (const std::string& key : own) EXPECT_FALSE(tables.IsImageLoaded(key)) << key;
+}
+INSTANTIATE_TEST_SUITE_P(Levels, LevelImagesTest, ::testing::ValuesIn(kLevels),
+                         [](const auto& info) { return std::string(info.param.scene); });
 
 }  // namespace
 }  // namespace Kivo::test
