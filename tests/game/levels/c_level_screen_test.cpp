@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,8 @@ TEST_F(LevelScreenTest, WinAndTimeUpInTheSameUpdateIsAWin) {
 // and a bonus level for the map, none of the images only that level uses (its items
 // "it_<scene>_...", the swap puzzle's picture "pic_<scene>") stays loaded; a whole game
 // would otherwise keep every level's pictures.
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.scene; }
+
 class LevelImagesTest : public GameFixture<GameTestApp>, public ::testing::WithParamInterface<LevelCase> {};
 
 TEST_P(LevelImagesTest, LeavingALevelUnloadsItsOwnImages) {
