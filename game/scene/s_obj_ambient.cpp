@@ -10,17 +10,6 @@
 
 namespace {
 
-// The texture offset as drawn: a whole number of px of the quad's `spanPx` (the px one
-// texture unit covers across the quad), so a scroll slower than a px per update changes
-// the picture, and redraws it, only when it has moved by a whole px. A degenerate span
-// or a non-finite offset is drawn as it stands.
-float WholePixelOffset(float offset, float spanPx) {
-  if (!(spanPx >= 1.0f) || !std::isfinite(spanPx) || !std::isfinite(offset)) return offset;
-  const double px = std::round(static_cast<double>(offset) * spanPx);
-  if (!(std::fabs(px) < 1e12)) return offset;
-  return static_cast<float>(px / spanPx);
-}
-
 // Lengths in px of the quad's top edge (TL -> TR) and left edge (TL -> BL).
 float TopEdge(const SceneQuad& q) { return std::hypot(q.x2 - q.x1, q.y2 - q.y1); }
 float LeftEdge(const SceneQuad& q) { return std::hypot(q.x4 - q.x1, q.y4 - q.y1); }
@@ -41,8 +30,8 @@ void sObjCloud::ParseProperties() {
   UpdateCenter();
 }
 
-float sObjCloud::DrawnOffsetU() const { return WholePixelOffset(mOffsetU, TopEdge(mQuad)); }
-float sObjCloud::DrawnOffsetV() const { return WholePixelOffset(mOffsetV, LeftEdge(mQuad)); }
+float sObjCloud::DrawnOffsetU() const { return SnapToWholePixels(mOffsetU, TopEdge(mQuad)); }
+float sObjCloud::DrawnOffsetV() const { return SnapToWholePixels(mOffsetV, LeftEdge(mQuad)); }
 
 void sObjCloud::AddDrawState(DrawStamp& stamp) const {
   sObjSprite::AddDrawState(stamp);
@@ -112,10 +101,10 @@ void sObjWater::AddDrawState(DrawStamp& stamp) const {
 // The texture repeats xScale times across the top edge: one texture width is
 // edge / xScale px.
 float sObjWater::DrawnOffsetU() const {
-  return mXScale != 0 ? WholePixelOffset(mOffsetU, TopEdge(mQuad) / std::fabs(mXScale)) : mOffsetU;
+  return mXScale != 0 ? SnapToWholePixels(mOffsetU, TopEdge(mQuad) / std::fabs(mXScale)) : mOffsetU;
 }
 float sObjWater::DrawnOffsetV() const {
-  return mYScale != 0 ? WholePixelOffset(mOffsetV, LeftEdge(mQuad) / std::fabs(mYScale)) : mOffsetV;
+  return mYScale != 0 ? SnapToWholePixels(mOffsetV, LeftEdge(mQuad) / std::fabs(mYScale)) : mOffsetV;
 }
 
 void sObjWater::Draw(Kivo::Graphics* g) {

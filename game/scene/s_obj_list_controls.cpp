@@ -7,6 +7,7 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/graphics.h"
 #include "game/scene/data_tables.h"
+#include "game/scene/scene_math.h"
 
 namespace {
 
@@ -245,7 +246,7 @@ void sObjProgress::Draw(Kivo::Graphics* g) {
 float sObjProgress::DrawnValue() const {
   const float steps = std::round(std::hypot(mEndX - mStartX, mEndY - mStartY));
   if (!(steps >= 1.0f)) return mValue;
-  return std::clamp(std::round(mValue * steps) / steps, 0.0f, 1.0f);
+  return std::clamp(SnapToWholePixels(mValue, steps), 0.0f, 1.0f);
 }
 
 void sObjProgress::Update(int updateCount) {

@@ -1,6 +1,7 @@
 #include "game/scene/scene_math.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <utility>
@@ -9,6 +10,13 @@ float InvSqrtApprox(float x) {
   const uint32_t i = std::bit_cast<uint32_t>(x);
   const float y0 = std::bit_cast<float>(static_cast<uint32_t>(0xBE800000u - i) >> 1);
   return static_cast<float>(y0 * (1.47f - 0.47f * x * y0 * y0));
+}
+
+float SnapToWholePixels(float value, float pxPerUnit) {
+  if (!(pxPerUnit >= 1.0f) || !std::isfinite(pxPerUnit) || !std::isfinite(value)) return value;
+  const double px = std::round(static_cast<double>(value) * pxPerUnit);
+  if (!(std::fabs(px) < 1e12)) return value;
+  return static_cast<float>(px / pxPerUnit);
 }
 
 namespace {

@@ -184,7 +184,6 @@ bool D3DInterface::BeginScene() {
   }
   mSceneFailed = false;
   mBlendMode = DRAW_MODE_NORMAL;
-  mDepthTest = false;
   mSceneOpen = true;
   return true;
 }
@@ -500,7 +499,6 @@ GlDrawState D3DInterface::BaseState(bool world) const {
   GlDrawState s;
   std::memcpy(s.mMatrix, world ? mWorldMatrix : mScreenMatrix, sizeof(s.mMatrix));
   s.mBlend = mBlendMode == DRAW_MODE_ADDITIVE ? GlBlend::kAdditive : GlBlend::kNormal;
-  s.mDepthTest = mDepthTest;
   return s;
 }
 
@@ -807,9 +805,6 @@ bool D3DInterface::FillPolygon3D(const FPoint* points, int count, const Rect* cl
 
 void D3DInterface::SetPerspective(const Matrix4& world, const Matrix4& projection,
                                   const Matrix4& view) {
-  // Opening the scene first keeps the depth state: a scene that began later would
-  // switch the depth test off again.
-  BeginScene();
   mSavedWorld = mWorld;
   mSavedProjection = mProjection;
   mSavedView = mView;
@@ -817,7 +812,6 @@ void D3DInterface::SetPerspective(const Matrix4& world, const Matrix4& projectio
   mProjection = projection;
   mView = view;
   UpdateMatrices();
-  mDepthTest = true;
 }
 
 void D3DInterface::ResetPerspective() {
@@ -825,7 +819,6 @@ void D3DInterface::ResetPerspective() {
   mProjection = mSavedProjection;
   mView = mSavedView;
   UpdateMatrices();
-  mDepthTest = false;
 }
 
 void D3DInterface::FillRectPerspective(const Rect& rect, const Color& color, int drawMode) {

@@ -168,6 +168,9 @@ class D3DInterface {
                      int drawMode, float tx, float ty);
 
   // [SECTION] Perspective operations
+  // Installs the three transforms (the previous ones are kept for ResetPerspective).
+  // Draws stay in painter's order: depth is never written, so a depth test could reject
+  // nothing and none is made.
   void SetPerspective(const Matrix4& world, const Matrix4& projection, const Matrix4& view);
   void ResetPerspective();
   void FillRectPerspective(const Rect& rect, const Color& color, int drawMode);
@@ -218,7 +221,6 @@ class D3DInterface {
   std::string mErrorText;
   bool mSceneOpen = false;
   bool mSceneFailed = false;
-  bool mDepthTest = false;
   int mBlendMode = 0;
   Matrix4 mWorld, mProjection, mView;
   Matrix4 mSavedWorld, mSavedProjection, mSavedView;

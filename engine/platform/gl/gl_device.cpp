@@ -160,7 +160,7 @@ struct GlDevice::Impl {
 bool GlDrawState::operator==(const GlDrawState& other) const {
   return mTexture0 == other.mTexture0 && mTexture1 == other.mTexture1 &&
          mWrap0 == other.mWrap0 && mWrap1 == other.mWrap1 && mCombine == other.mCombine &&
-         mBlend == other.mBlend && mDepthTest == other.mDepthTest &&
+         mBlend == other.mBlend &&
          std::memcmp(mMatrix, other.mMatrix, sizeof(mMatrix)) == 0;
 }
 
@@ -374,9 +374,8 @@ bool GlDevice::Setup(std::string* error) {
   glDisable(GL_DITHER);
   glEnable(GL_BLEND);
   // Depth is never written (only cleared to 1.0, the far plane), so a less-or-equal
-  // test passes every fragment that clipping keeps: a requested test
-  // (GlDrawState::mDepthTest) is not sent to GL, where a software rasteriser would
-  // read the depth of every fragment for nothing.
+  // test would pass every fragment that clipping keeps: GL's test stays off, where a
+  // software rasteriser would read the depth of every fragment for nothing.
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glDepthFunc(GL_LEQUAL);
@@ -696,6 +695,23 @@ void GlDevice::SetScissor(const Rect* rect) {
   d.mScissorOn = true;
 }
 
+namespace {
+
+// Reads `rect` (top-left origin) of the bound read framebuffer, `height` px tall, into
+// `out` as ARGB rows top to bottom. GL keeps the bottom row first: read, then turn the
+// rows over.
+void ReadRowsTopDown(const Rect& rect, int height, uint32_t* out) {
+  glReadPixels(rect.mX, height - rect.mY - rect.mHeight, rect.mWidth, rect.mHeight, GL_BGRA,
+               GL_UNSIGNED_INT_8_8_8_8_REV, out);
+  for (int top = 0, bottom = rect.mHeight - 1; top < bottom; ++top, --bottom) {
+    std::swap_ranges(out + static_cast<size_t>(top) * rect.mWidth,
+                     out + static_cast<size_t>(top + 1) * rect.mWidth,
+                     out + static_cast<size_t>(bottom) * rect.mWidth);
+  }
+}
+
+}  // namespace
+
 bool GlDevice::ReadRenderTarget(const Rect& rect, uint32_t* out) {
   Use();
   if (!mImpl->mBoundTarget) return Fail("ReadRenderTarget: no target");
@@ -704,17 +720,7 @@ bool GlDevice::ReadRenderTarget(const Rect& rect, uint32_t* out) {
     return Fail("ReadRenderTarget: rectangle outside the target");
   }
   Flush();
-  // GL keeps the picture's bottom row first: read, then turn the rows over.
-  glReadPixels(rect.mX, mTargetH - rect.mY - rect.mHeight, rect.mWidth, rect.mHeight, GL_BGRA,
-               GL_UNSIGNED_INT_8_8_8_8_REV, out);
-  std::vector<uint32_t> row(rect.mWidth);
-  for (int top = 0, bottom = rect.mHeight - 1; top < bottom; ++top, --bottom) {
-    uint32_t* a = out + static_cast<size_t>(top) * rect.mWidth;
-    uint32_t* b = out + static_cast<size_t>(bottom) * rect.mWidth;
-    std::memcpy(row.data(), a, rect.mWidth * 4);
-    std::memcpy(a, b, rect.mWidth * 4);
-    std::memcpy(b, row.data(), rect.mWidth * 4);
-  }
+  ReadRowsTopDown(rect, mTargetH, out);
   GLenum err = glGetError();
   if (err != GL_NO_ERROR) return Fail(ErrorName(err));
   return true;
@@ -967,13 +973,7 @@ bool GlDevice::ReadWindow(const Rect& rect, int clientWidth, int clientHeight, u
   const GlFunctions& gl = d.gl;
   gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glReadBuffer(GL_BACK);
-  glReadPixels(rect.mX, clientHeight - rect.mY - rect.mHeight, rect.mWidth, rect.mHeight,
-               GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
-  for (int top = 0, bottom = rect.mHeight - 1; top < bottom; ++top, --bottom) {
-    std::swap_ranges(out + static_cast<size_t>(top) * rect.mWidth,
-                     out + static_cast<size_t>(top + 1) * rect.mWidth,
-                     out + static_cast<size_t>(bottom) * rect.mWidth);
-  }
+  ReadRowsTopDown(rect, clientHeight, out);
   uint32_t bound = d.mBoundTarget;
   d.mBoundTarget = 0;
   if (bound) BindRenderTarget(bound);

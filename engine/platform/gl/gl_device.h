@@ -63,9 +63,6 @@ struct GlDrawState {
   bool mWrap1 = true;
   GlCombine mCombine = GlCombine::kColor;
   GlBlend mBlend = GlBlend::kNormal;
-  // Test against the target's depth (less-or-equal), no writes. Nothing writes depth,
-  // so the test cannot reject a fragment: the device keeps GL's test off (same pixels).
-  bool mDepthTest = false;
   float mMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // row-major
   bool operator==(const GlDrawState& other) const;
 };

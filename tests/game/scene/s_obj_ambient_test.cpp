@@ -3,6 +3,7 @@
 // generator so the swings repeat.
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "game/scene/scene_fixture.h"
 #include "game/scene/s_obj_ambient.h"
@@ -212,6 +213,22 @@ TEST_F(AmbientTest, LeafMovesItsPictureInWholePixelSteps) {
   EXPECT_LT(changes, updates / 4) << "a sub-pixel step must not change the quad";
   // Unstepped, this swing's widest angle is 0.326 rad (amplitude 0.5 decaying over it).
   EXPECT_NEAR(widest, 0.326, 1.0 / reach) << "the swing keeps its amplitude";
+}
+
+TEST(SceneMath, SnapToWholePixelsRoundsToAPxAndLeavesOddInputAlone) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float value, pxPerUnit, expected;
+  };
+  const Case cases[] = {
+      {0.26f, 10, 0.3f},    {0.24f, 10, 0.2f},  {-0.26f, 10, -0.3f}, {1.0f, 200, 1.0f},
+      {0.0013f, 800, 0.00125f},  // 1.04 px -> 1 px
+      {0.26f, 0.5f, 0.26f},      // a span under a px: as it stands
+      {0.26f, inf, 0.26f},  {inf, 10, inf},
+  };
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(SnapToWholePixels(c.value, c.pxPerUnit), c.expected) << c.value << " at " << c.pxPerUnit;
+  EXPECT_TRUE(std::isnan(SnapToWholePixels(nan, 10)));
 }
 
 TEST(SceneMath, InvSqrtApproxIsCloseToTheInverseSquareRoot) {
